@@ -1,0 +1,119 @@
+#include "queue/Browser.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+
+#include "text/Codec.h"
+
+namespace ulmaro {
+
+namespace {
+
+std::vector<std::string> SplitMask(std::string_view mask) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= mask.size()) {
+    std::size_t end = mask.find(';', start);
+    if (end == std::string_view::npos) end = mask.size();
+    std::string_view p = mask.substr(start, end - start);
+    while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
+    while (!p.empty() && p.back() == ' ') p.remove_suffix(1);
+    if (!p.empty()) out.emplace_back(p);
+    start = end + 1;
+  }
+  return out;
+}
+
+// Case-insensitive order of two GB18030 texts: ASCII letters folded, the
+// rest by bytes (GB2312 orders its common characters by pinyin).
+bool LessNoCase(const Bytes& a, const Bytes& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto fold = [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
+    };
+    const unsigned char x = fold(a[i]), y = fold(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+FileListEntry MakeEntry(const std::string& diskName, bool isDirectory) {
+  FileListEntry e;
+  e.diskName = diskName;
+  e.isDirectory = isDirectory;
+  std::optional<Bytes> gb = Utf8ToGb(diskName);
+  e.decodable = gb.has_value();
+  if (!gb) gb = Utf8ToGbLossy(Utf8Lossy(diskName));
+  e.text = isDirectory ? "[" + *gb + "]" : *gb;
+  return e;
+}
+
+}  // namespace
+
+bool MatchesMask(std::string_view nameUtf8, std::string_view maskUtf8) {
+  const std::string name(nameUtf8);
+  for (const std::string& pattern : SplitMask(maskUtf8)) {
+    if (pattern == "*.*" || pattern == "*") return true;
+    if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+  }
+  return false;
+}
+
+std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const std::string& dir,
+                                                       std::string_view maskUtf8) {
+  auto listing = fs.ListDirectory(dir);
+  if (!listing) return std::nullopt;
+  std::vector<FileListEntry> dirs, files;
+  for (const DirEntry& d : *listing) {
+    if (d.name.empty() || d.name.front() == '.') continue;
+    if (!MatchesMask(d.name, maskUtf8)) continue;
+    (d.isDirectory ? dirs : files).push_back(MakeEntry(d.name, d.isDirectory));
+  }
+  const auto byText = [](const FileListEntry& a, const FileListEntry& b) {
+    return LessNoCase(a.text, b.text);
+  };
+  std::sort(dirs.begin(), dirs.end(), byText);
+  std::sort(files.begin(), files.end(), byText);
+
+  std::vector<FileListEntry> out;
+  out.reserve(dirs.size() + files.size() + 2);
+  if (dir != "/") {
+    out.push_back(MakeEntry(".", true));
+    out.push_back(MakeEntry("..", true));
+  }
+  for (auto& e : dirs) out.push_back(std::move(e));
+  for (auto& e : files) out.push_back(std::move(e));
+  return out;
+}
+
+bool IsRealEntry(std::string_view entry) { return entry != "[.]" && entry != "[..]"; }
+
+Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry) {
+  Bytes name = ExtractFileName(entry);
+  const std::optional<std::string> native = GbToUtf8(name);
+  if (native && !native->empty() && fs.IsFile(*native)) return name;
+  if (!name.empty()) name.erase(0, 1);
+  if (!name.empty()) name.pop_back();
+  return name;
+}
+
+QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const std::string& dirUtf8) {
+  QueueItem item;
+  const std::optional<Bytes> path = Utf8ToGb(dirUtf8);
+  item.Path = path ? *path : Utf8ToGbLossy(Utf8Lossy(dirUtf8));
+  item.Undecodable = !path || !entry.decodable;
+  if (entry.decodable) {
+    item.OriginalName = QueueNameOfEntry(fs, entry.text);
+  } else {
+    // The shown text carries replacement marks and names no file; take the
+    // name from the entry itself.
+    const Bytes& t = entry.text;
+    item.OriginalName = entry.isDirectory ? t.substr(1, t.size() - 2) : t;
+  }
+  return item;
+}
+
+}  // namespace ulmaro

@@ -1,0 +1,117 @@
+#include "text/Bytes.h"
+
+namespace ulmaro {
+
+namespace {
+
+bool IsDigitByte(unsigned char c) { return c >= 0x30 && c <= 0x39; }
+
+bool IsInvalidNameChar(unsigned char c) {
+  switch (c) {
+    case '/': case '*': case '\\': case '?': case '<':
+    case '>': case '"': case '|': case ':':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Calls f(offset, length) for each character of s, in order.
+template <typename F>
+void ForEachChar(std::string_view s, F&& f) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = CharLength(s, i);
+    f(i, n);
+    i += n;
+  }
+}
+
+// Offset of the last one-byte character for which pred holds,
+// or npos. Used by the extension and name-part searches.
+template <typename Pred>
+std::size_t LastCharWhere(std::string_view s, Pred&& pred) {
+  std::size_t found = std::string_view::npos;
+  ForEachChar(s, [&](std::size_t i, std::size_t n) {
+    if (n == 1 && pred(static_cast<unsigned char>(s[i]))) found = i;
+  });
+  return found;
+}
+
+template <bool Upper>
+Bytes MapAnsi(std::string_view s) {
+  Bytes out(s);
+  ForEachChar(s, [&](std::size_t i, std::size_t n) {
+    if (n != 1) return;
+    const char c = out[i];
+    if (Upper && c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 'a' + 'A');
+    if (!Upper && c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
+  });
+  return out;
+}
+
+}  // namespace
+
+std::size_t CharLength(std::string_view s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  if (!IsLeadByte(at(i)) || i + 1 >= s.size()) return 1;
+  if (i + 3 < s.size() && IsDigitByte(at(i + 1)) && IsLeadByte(at(i + 2)) &&
+      IsDigitByte(at(i + 3)))
+    return 4;
+  return 2;
+}
+
+bool IsCharBoundary(std::string_view s, std::size_t i) {
+  std::size_t k = 0;
+  while (k < i && k < s.size()) k += CharLength(s, k);
+  return k == i;
+}
+
+Bytes StripInvalidChars(std::string_view text) {
+  Bytes out;
+  out.reserve(text.size());
+  ForEachChar(text, [&](std::size_t i, std::size_t n) {
+    if (n == 1 && IsInvalidNameChar(static_cast<unsigned char>(text[i]))) return;
+    out.append(text.substr(i, n));
+  });
+  return out;
+}
+
+Bytes RemoveFileExt(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return Bytes(name);
+  return Bytes(name.substr(0, dot));
+}
+
+Bytes ExtractFileExt(std::string_view name) {
+  const std::size_t i = LastCharWhere(name, [](unsigned char c) {
+    return c == '.' || c == '\\' || c == ':';
+  });
+  if (i == std::string_view::npos || name[i] != '.') return {};
+  return Bytes(name.substr(i));
+}
+
+Bytes ExtractFileName(std::string_view path) {
+  const std::size_t i =
+      LastCharWhere(path, [](unsigned char c) { return c == '\\' || c == ':'; });
+  if (i == std::string_view::npos) return Bytes(path);
+  return Bytes(path.substr(i + 1));
+}
+
+Bytes AsciiUpperCase(std::string_view s) {
+  Bytes out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+Bytes AsciiLowerCase(std::string_view s) {
+  Bytes out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+Bytes AnsiUpperCase(std::string_view s) { return MapAnsi<true>(s); }
+Bytes AnsiLowerCase(std::string_view s) { return MapAnsi<false>(s); }
+
+}  // namespace ulmaro

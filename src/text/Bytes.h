@@ -1,0 +1,50 @@
+#pragma once
+// Byte strings in GB18030 (identical to code page 936 for every GBK character).
+// Positions in the rules are 1-based byte positions; the helpers here use
+// 0-based offsets and say so.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ulmaro {
+
+using Bytes = std::string;
+
+// A byte that starts a multi-byte character (0x81..0xFE).
+inline bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Length in bytes of the character that starts at offset i (0-based).
+// A lead byte and the byte after it form one character; a lead byte followed
+// by a GB18030 four-byte tail (digit, lead, digit) forms one four-byte
+// character. A lead byte at the very end stands alone.
+std::size_t CharLength(std::string_view s, std::size_t i);
+
+// True when offset i (0-based) is where a character begins, walking from the
+// start. Offset s.size() counts as a boundary.
+bool IsCharBoundary(std::string_view s, std::size_t i);
+
+// Removes / * \ ? < > " | : wherever they stand as characters of their own.
+Bytes StripInvalidChars(std::string_view text);
+
+// The name cut before its last dot, unless that dot is the first byte or
+// there is none (a byte-wise scan: a dot that is a second byte counts).
+Bytes RemoveFileExt(std::string_view name);
+
+// The extension: from the last dot after the last backslash or colon, dot
+// included; empty when there is none. Second bytes of characters never count.
+Bytes ExtractFileExt(std::string_view name);
+
+// The text after the last backslash or colon (second bytes never count).
+Bytes ExtractFileName(std::string_view path);
+
+// Byte-wise ASCII case change: every byte A-Z / a-z, regardless of characters.
+Bytes AsciiUpperCase(std::string_view s);
+Bytes AsciiLowerCase(std::string_view s);
+
+// Case mapping by characters: single-byte ASCII letters change case,
+// multi-byte characters stay as they are. Lengths never change.
+Bytes AnsiUpperCase(std::string_view s);
+Bytes AnsiLowerCase(std::string_view s);
+
+}  // namespace ulmaro

@@ -1,0 +1,26 @@
+#pragma once
+// GB18030 <-> UTF-8 at the edges (names on disk, typed text, display).
+// Conversion never guesses: invalid or cut-off input gives nullopt.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/Bytes.h"
+
+namespace ulmaro {
+
+std::optional<Bytes> Utf8ToGb(std::string_view utf8);
+std::optional<std::string> GbToUtf8(std::string_view gb);
+
+// For display only: invalid stretches show as U+FFFD, so the user sees that
+// the text is broken; never used for a name that goes to disk.
+std::string GbToUtf8Lossy(std::string_view gb);
+// For typed texts: every Unicode character has a GB18030 form; invalid UTF-8
+// bytes (which a toolkit never hands over) become "?".
+Bytes Utf8ToGbLossy(std::string_view utf8);
+
+// Same for names read from disk that are not valid UTF-8.
+std::string Utf8Lossy(std::string_view bytes);
+
+}  // namespace ulmaro

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "Gb.h"
+#include "TempDir.h"
+#include "platform/PosixFileSystem.h"
+#include "queue/Execution.h"
+#include "text/Codec.h"
+
+using namespace ulmaro;
+
+namespace {
+QueueItem Row(const TempDir& d, const char* from, const char* to) {
+  return QueueItem{G(from), G(to), *Utf8ToGb(d.path()), {}, false};
+}
+const Bytes& Ok() { return texts::Success(); }
+const Bytes& Bad() { return texts::Failure(); }
+}  // namespace
+
+TEST(Backup, NameKeepsTheExtensionAfterTilde) {
+  struct Case {
+    const char* name;
+    const char* backup;
+  } cases[] = {{"report.txt", "/d/report~bak.txt"},
+               {"a.b.c", "/d/a.b~bak.c"},
+               {"readme", "/d/readme~bak"},
+               {".cfg", "/d/.cfg~bak.cfg"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(BackupName(QueueItem{c.name, "", "/d", "", false}), c.backup);
+}
+
+TEST(Progress, TruncatedPercentage) {
+  EXPECT_EQ(ProgressText(1, 3),
+            "\xD5\xFD\xD4\xDA\xB4\xA6\xC0\xED\xD6\xD0...\xA1\xA1\xA1\xA1\xA1\xA1"
+            "\xD2\xD1\xCD\xEA\xB3\xC9\xA3\xBA" "33\xA3\xA5");
+  EXPECT_EQ(ProgressText(2, 3), G("正在处理中...　　　已完成：66％"));
+  EXPECT_EQ(ProgressText(3, 3), G("正在处理中...　　　已完成：100％"));
+}
+
+TEST(Execute, RenamesInOrderAndTellsTheTruthPerRow) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("a.txt", "a");
+  d.WriteFile("b.txt", "b");
+  d.WriteFile("taken.txt", "t");
+  d.WriteFile("readme.txt", "r");
+  d.MakeDir("docs");
+  d.WriteFile("docs/in.txt", "in");
+  RenameQueue q = {
+      Row(d, "a.txt", "新名.txt"),      // plain rename with Chinese name
+      Row(d, "b.txt", "taken.txt"),     // target exists: both intact
+      Row(d, "readme.txt", "README.TXT"),  // case only
+      Row(d, "docs", "文档"),            // directory with contents
+      Row(d, "a.txt", "again.txt"),     // the same file again: gone by now
+      Row(d, "taken.txt", "taken.txt"),  // same name: success, nothing changes
+  };
+  std::vector<std::size_t> seen;
+  ExecuteQueue(q, false, fs, [&](std::size_t done, std::size_t total) {
+    EXPECT_EQ(total, 6u);
+    seen.push_back(done);
+  });
+  EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6}));
+  const Bytes expected[] = {Ok(), Bad(), Ok(), Ok(), Bad(), Ok()};
+  for (std::size_t i = 0; i < q.size(); ++i) EXPECT_EQ(q[i].Result, expected[i]) << i;
+  EXPECT_EQ(q[0].OriginalName, G("新名.txt"));
+  EXPECT_EQ(q[1].OriginalName, "b.txt");
+  EXPECT_EQ(q[1].NewName, "taken.txt");
+  EXPECT_EQ(d.ReadFile("新名.txt"), "a");
+  EXPECT_EQ(d.ReadFile("b.txt"), "b");
+  EXPECT_EQ(d.ReadFile("taken.txt"), "t");
+  EXPECT_EQ(d.ReadFile("README.TXT"), "r");
+  EXPECT_EQ(d.ReadFile("文档/in.txt"), "in");
+}
+
+TEST(Execute, NamesThatWouldLeaveTheDirectoryFailAndTouchNothing) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.MakeDir("sub");
+  const char* bad[] = {"", ".", "..", "sub/x", "../x", "/x"};
+  RenameQueue q;
+  for (const char* n : bad) {
+    d.WriteFile("f", "f");
+    q = {Row(d, "f", n)};
+    ExecuteQueue(q, false, fs, nullptr);
+    EXPECT_EQ(q[0].Result, Bad()) << n;
+    EXPECT_EQ(d.ReadFile("f"), "f") << n;
+  }
+  // A name that is not valid GB18030 (a cut character) is not renamed to
+  // anything else either.
+  q = {QueueItem{"f", "x\xD6", *Utf8ToGb(d.path()), {}, false}};
+  ExecuteQueue(q, false, fs, nullptr);
+  EXPECT_EQ(q[0].Result, Bad());
+  EXPECT_EQ(fs.ListDirectory(d.path())->size(), 2u);
+}
+
+TEST(Execute, BackupNeverOverwritesAndSkipsDirectories) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("report.txt", "new");
+  d.WriteFile("report~bak.txt", "old backup");
+  d.WriteFile("数据.csv", "data", 0600);
+  d.MakeDir("dir.d");
+  RenameQueue q = {Row(d, "report.txt", "r.txt"), Row(d, "数据.csv", "d.csv"),
+                   Row(d, "dir.d", "e.d"), Row(d, "missing.txt", "m.txt")};
+  ExecuteQueue(q, true, fs, nullptr);
+  EXPECT_EQ(q[0].Result, Ok());
+  EXPECT_EQ(d.ReadFile("report~bak.txt"), "old backup");
+  EXPECT_EQ(d.ReadFile("数据~bak.csv"), "data");
+  EXPECT_EQ(d.ReadFile("d.csv"), "data");
+  EXPECT_EQ(q[2].Result, Ok());
+  EXPECT_FALSE(d.Exists("dir~bak.d"));
+  EXPECT_EQ(q[3].Result, Bad());
+  EXPECT_FALSE(d.Exists("missing~bak.txt"));
+}
+
+TEST(Execute, RowsFromTheRootAndUndecodableRows) {
+  PosixFileSystem fs;
+  // The root's full names are "//name"; renaming a missing one fails cleanly.
+  RenameQueue q = {QueueItem{"ulmaro-no-such-entry", "x", "/", {}, false}};
+  ExecuteQueue(q, false, fs, nullptr);
+  EXPECT_EQ(q[0].Result, Bad());
+
+  TempDir d;
+  d.WriteFile("bad\xFF", "keep");
+  q = {QueueItem{G("bad\xEF\xBF\xBD"), "good", *Utf8ToGb(d.path()), {}, true}};
+  ExecuteQueue(q, true, fs, nullptr);
+  EXPECT_EQ(q[0].Result, Bad());
+  EXPECT_EQ(d.ReadFile("bad\xFF"), "keep");
+  EXPECT_EQ(fs.ListDirectory(d.path())->size(), 1u);
+}

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include "TempDir.h"
+#include "platform/PosixFileSystem.h"
+
+using namespace ulmaro;
+
+namespace {
+int ModeOf(const std::string& p) {
+  struct stat st;
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+}  // namespace
+
+TEST(PosixRename, NeverReplacesAnExistingTarget) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("a", "A");
+  d.WriteFile("b", "B");
+  d.MakeDir("dir");
+  EXPECT_EQ(fs.RenameNoReplace(d / "a", d / "b"), RenameStatus::TargetExists);
+  EXPECT_EQ(fs.RenameNoReplace(d / "a", d / "dir"), RenameStatus::TargetExists);
+  EXPECT_EQ(d.ReadFile("a"), "A");
+  EXPECT_EQ(d.ReadFile("b"), "B");
+}
+
+TEST(PosixRename, SameNameSucceedsOnlyWhenTheSourceExists) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("a", "A");
+  EXPECT_EQ(fs.RenameNoReplace(d / "a", d / "a"), RenameStatus::Done);
+  EXPECT_EQ(fs.RenameNoReplace(d / "gone", d / "gone"), RenameStatus::SourceMissing);
+  EXPECT_EQ(fs.RenameNoReplace(d / "gone", d / "x"), RenameStatus::SourceMissing);
+}
+
+TEST(PosixRename, CaseOnlyRenameAndDirectoryWithContents) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("readme.txt", "r");
+  EXPECT_EQ(fs.RenameNoReplace(d / "readme.txt", d / "README.TXT"), RenameStatus::Done);
+  EXPECT_EQ(d.ReadFile("README.TXT"), "r");
+  d.MakeDir("docs/sub");
+  d.WriteFile("docs/sub/f", "f");
+  EXPECT_EQ(fs.RenameNoReplace(d / "docs", d / "文档"), RenameStatus::Done);
+  EXPECT_EQ(d.ReadFile("文档/sub/f"), "f");
+}
+
+TEST(PosixRename, TargetCreatedConcurrentlyIsNeverOverwritten) {
+  TempDir d;
+  PosixFileSystem fs;
+  // A creator races each rename for the target name; whoever wins, both
+  // files keep their content.
+  for (int round = 0; round < 200; ++round) {
+    const std::string src = "src" + std::to_string(round);
+    const std::string dst = "dst" + std::to_string(round);
+    d.WriteFile(src, "mine");
+    // The creator makes its file exclusively, so whoever comes second loses.
+    std::thread creator([&] {
+      const int fd = ::open((d / dst).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd >= 0) {
+        (void)!::write(fd, "theirs", 6);
+        ::close(fd);
+      }
+    });
+    const RenameStatus r = fs.RenameNoReplace(d / src, d / dst);
+    creator.join();
+    if (r == RenameStatus::Done) {
+      EXPECT_FALSE(d.Exists(src));
+      EXPECT_EQ(d.ReadFile(dst), "mine");
+    } else {
+      EXPECT_EQ(r, RenameStatus::TargetExists);
+      EXPECT_EQ(d.ReadFile(src), "mine");
+      EXPECT_EQ(d.ReadFile(dst), "theirs");
+    }
+  }
+}
+
+TEST(PosixCopy, KeepsModeAndNeverOverwrites) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("a.sh", "#!/bin/sh\n", 0750);
+  ASSERT_TRUE(fs.CopyNoOverwrite(d / "a.sh", d / "b.sh"));
+  EXPECT_EQ(d.ReadFile("b.sh"), "#!/bin/sh\n");
+  EXPECT_EQ(ModeOf(d / "b.sh"), 0750);
+  d.WriteFile("c", "old");
+  EXPECT_FALSE(fs.CopyNoOverwrite(d / "a.sh", d / "c"));
+  EXPECT_EQ(d.ReadFile("c"), "old");
+  d.MakeDir("dir");
+  EXPECT_FALSE(fs.CopyNoOverwrite(d / "dir", d / "dir2"));
+  EXPECT_FALSE(d.Exists("dir2"));
+  EXPECT_FALSE(fs.CopyNoOverwrite(d / "missing", d / "m2"));
+  EXPECT_FALSE(d.Exists("m2"));
+}
+
+TEST(PosixCopy, FailedCopyLeavesNoPartialFile) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("big", std::string(64 * 1024, 'x'));
+  // A file-size limit makes the write fail halfway; ignore the signal so
+  // write() reports EFBIG instead.
+  auto old = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  const bool ok = fs.CopyNoOverwrite(d / "big", d / "copy");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(d.Exists("copy"));
+}
+
+TEST(PosixFiles, ListTestsAndCurrentDirectory) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("f", "");
+  d.MakeDir("sub");
+  ASSERT_EQ(::symlink("sub", (d / "link").c_str()), 0);
+  auto list = fs.ListDirectory(d.path());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), 3u);
+  for (const auto& e : *list) EXPECT_EQ(e.isDirectory, e.name != "f") << e.name;
+  EXPECT_FALSE(fs.ListDirectory(d / "nope"));
+  EXPECT_TRUE(fs.IsFile(d / "f"));
+  EXPECT_FALSE(fs.IsFile(d / "sub"));
+  EXPECT_TRUE(fs.IsDirectory(d / "link"));
+
+  const std::string before = fs.CurrentDirectory();
+  ASSERT_TRUE(fs.SetCurrentDirectory(d / "sub"));
+  EXPECT_EQ(fs.CurrentDirectory(), d / "sub");
+  EXPECT_FALSE(fs.SetCurrentDirectory(d / "nope"));
+  fs.SetCurrentDirectory(before);
+}
+
+TEST(PosixWrite, AtomicReplaceKeepsModeAndLinks) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("t.txt", "old", 0640);
+  ASSERT_EQ(::symlink("t.txt", (d / "l.txt").c_str()), 0);
+  ASSERT_TRUE(fs.WriteFileAtomic(d / "l.txt", "new"));
+  EXPECT_EQ(d.ReadFile("t.txt"), "new");
+  EXPECT_EQ(ModeOf(d / "t.txt"), 0640);
+  struct stat st;
+  ASSERT_EQ(::lstat((d / "l.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(fs.ReadFile(d / "t.txt"), "new");
+  EXPECT_FALSE(fs.ReadFile(d / "missing"));
+}
+
+TEST(PosixWrite, FailedWriteLeavesTheOldContentWhole) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("t.txt", "old content");
+  auto old = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = 100;
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  const bool ok = fs.WriteFileAtomic(d / "t.txt", std::string(10000, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(d.ReadFile("t.txt"), "old content");
+  EXPECT_EQ(fs.ListDirectory(d.path())->size(), 1u);  // no temporary left
+}
