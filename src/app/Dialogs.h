@@ -1,0 +1,42 @@
+#pragma once
+// Everything that would open a modal window or leave the program goes
+// through here, so tests can script the answers.
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+class QWidget;
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // A modal box with the text, one OK button, the application title.
+  virtual void Message(QWidget* parent, const QString& text) = 0;
+  // The box for an error raised inside a handler.
+  virtual void Error(QWidget* parent, const QString& text) = 0;
+  // A yes/no question; true for yes.
+  virtual bool Ask(QWidget* parent, const QString& text) = 0;
+  virtual std::optional<QString> OpenFile(QWidget* parent, const QString& filter,
+                                          const QString& fileName) = 0;
+  virtual std::optional<QString> SaveFile(QWidget* parent, const QString& filter,
+                                          const QString& directory, const QString& fileName) = 0;
+  // Hands an address to the desktop; failures are ignored.
+  virtual void OpenUrl(const QUrl& url) = 0;
+};
+
+// The real ones.
+class QtDialogs : public Dialogs {
+ public:
+  void Message(QWidget* parent, const QString& text) override;
+  void Error(QWidget* parent, const QString& text) override;
+  bool Ask(QWidget* parent, const QString& text) override;
+  std::optional<QString> OpenFile(QWidget* parent, const QString& filter,
+                                  const QString& fileName) override;
+  std::optional<QString> SaveFile(QWidget* parent, const QString& filter,
+                                  const QString& directory, const QString& fileName) override;
+  void OpenUrl(const QUrl& url) override;
+};
+
+// The application title, the caption of every message box.
+QString ApplicationTitle();

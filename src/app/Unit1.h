@@ -1,0 +1,184 @@
+#pragma once
+// The main window: controls named as in the window's design, one handler
+// per control event. Handlers read controls, call the core, write controls.
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app/Dialogs.h"
+#include "app/Models.h"
+#include "app/Widgets.h"
+#include "platform/FileSystem.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListView;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTreeView;
+class TAboutBox;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  // `startDirectory` empty: the process's current directory.
+  TForm1(ulmaro::FileSystem& fs, Dialogs& dialogs, const QString& startDirectory = {},
+         QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  void SetAboutBox(TAboutBox* box) { AboutBox = box; }
+
+  // --- controls, named as in the design ---
+  QLabel* Panel8;
+  QComboBox* DriveComboBox1;
+  QListWidget* DirectoryListBox1;
+  QLabel* Panel9;
+  QLineEdit* Edit2;
+  QComboBox* FilterComboBox1;
+  QListView* FileListBox1;
+  QLabel* Panel10;
+  QPushButton *Button1, *Button2, *Button3, *Button4;
+  QCheckBox* CheckBox1;
+  QLabel *Label1, *Label3, *Label2;
+  QTreeView* ListView1;
+  QPushButton *Button5, *Button6, *Button7, *Button8, *Button9, *Button10, *Button11, *Button12;
+  QSplitter* Splitter1;
+  QTabWidget* TabbedNotebook1;
+  QStatusBar* StatusBar1;
+  QLabel* StatusText;  // the one text across the status bar
+
+  // page 0
+  QGroupBox *GroupBox4, *GroupBox3, *GroupBox2;
+  LabeledEdit *LabeledEdit4, *LabeledEdit5, *LabeledEdit6;
+  QCheckBox *CheckBox5, *CheckBox19, *CheckBox6, *CheckBox7, *CheckBox8;
+  QPushButton *Button15, *Button16, *Button17;
+  QLabel *Label13, *Label14, *Label15, *Label16;
+  QLabel *Label8, *Label20, *Label19, *Label18, *Label17;
+  QLabel *Label9, *Label10, *Label24, *Label23, *Label22, *Label21;
+  SpinEdit *SpinEdit3, *SpinEdit4, *SpinEdit5;
+
+  // page 1
+  QSplitter* Splitter3;
+  QTreeView *ListView2, *ListView3;
+  QPushButton *Button33, *Button18, *Button19, *Button34, *Button20, *Button21, *Button35,
+      *Button22, *Button23;
+  QPushButton *Button36, *Button29, *Button28, *Button37, *Button27, *Button26, *Button38,
+      *Button25, *Button24;
+  QRadioButton *RadioButton12, *RadioButton13;
+  QLabel *Label11, *Label12;
+  QPushButton* Button30;
+
+  // page 2
+  QWidget* Panel11;
+  LabeledEdit *LabeledEdit1, *LabeledEdit2, *LabeledEdit3;
+  QCheckBox *CheckBox2, *CheckBox3;
+  UpDown* UpDown1;
+  QRadioButton *RadioButton1, *RadioButton2;
+  QLabel *Label4, *Label5, *Label7, *Label6;
+  SpinEdit *SpinEdit1, *SpinEdit2;
+  QPushButton* Button13;
+  QGroupBox* GroupBox1;
+  QRadioButton *RadioButton3, *RadioButton4, *RadioButton5, *RadioButton6, *RadioButton7,
+      *RadioButton8, *RadioButton9, *RadioButton10, *RadioButton11;
+  QCheckBox* CheckBox4;
+  QLineEdit* Edit1;
+  QPushButton* Button14;
+
+  // page 3
+  QGroupBox* GroupBox5;
+  QRadioButton *RadioButton14, *RadioButton15, *RadioButton16;
+  QCheckBox *CheckBox9, *CheckBox10, *CheckBox13, *CheckBox14, *CheckBox15, *CheckBox16,
+      *CheckBox17, *CheckBox18;
+  SpinEdit *SpinEdit6, *SpinEdit7, *SpinEdit10, *SpinEdit11;
+  QLabel *Label25, *Label26, *Label27;
+  QPlainTextEdit* Memo3;
+  QPushButton* Button31;
+
+  TAboutBox* AboutBox = nullptr;
+
+  // --- handlers ---
+  void FormActivate();
+  void TabbedNotebook1Change(int newPage);
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Edit2KeyPress(int key);
+  void FilterComboBox1Click();
+  void Button10Click();
+  void Button11Click();
+  void Button12Click();
+  void Button15Click();
+  void LabeledEdit4Change();
+  void LabeledEdit6Change();
+  void SpinEdit4Change();
+  void LabeledEdit1Change();
+  void UpDown1ChangingEx(int direction);
+  void RadioButton1Click();
+  void CheckBox3Click();
+  void RadioButton3Click();
+  void RadioButton14Click();
+  void Button31Click();
+
+  // --- browser ---
+  QString CurrentDirectory() const { return QString::fromStdString(directory_); }
+  const std::string& CurrentDirectoryNative() const { return directory_; }
+  // Shows `dir` in the directory and file lists and makes it current.
+  bool ChangeDirectory(const std::string& dir);
+  void RefreshBrowser();
+  void SetFileMask(const QString& mask);
+  QString FileMask() const { return mask_; }
+  QStringList MaskHistory() const;
+
+  QueueModel& queue() { return *queueModel_; }
+  FileListModel& fileList() { return *fileListModel_; }
+  StringListModel& oldStrings() { return *oldStrings_; }
+  StringListModel& newStrings() { return *newStrings_; }
+
+  void SetStatus(const QString& text);
+  QString Status() const;
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildUpperArea(QWidget* area);
+  QWidget* BuildPage0();
+  QWidget* BuildPage1();
+  QWidget* BuildPage2();
+  QWidget* BuildPage3();
+  void ConnectHandlers();
+  void FillDrives();
+  void RebuildDirectoryList();
+  void RereadFileList();
+  void OnDriveChosen(int index);
+  void OnDirectoryOpened(QListWidgetItem* item);
+  void AddEntries(bool selectedOnly);
+  void UpdateCount();
+  std::vector<bool> SelectedQueueRows() const;
+  // Runs a handler; an error raised inside it ends it and shows the error box.
+  void Guard(const std::function<void()>& handler);
+  static void Untick(QRadioButton* button);
+
+  ulmaro::FileSystem& fs_;
+  Dialogs& dialogs_;
+  QueueModel* queueModel_;
+  FileListModel* fileListModel_;
+  StringListModel* oldStrings_;
+  StringListModel* newStrings_;
+  std::string directory_;
+  QString mask_ = QStringLiteral("*.*");
+  std::map<std::string, std::string> lastDirectoryOnDrive_;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// Small controls the window is built from: a labelled edit, a spin edit
+// that reports its value the way the rules read it, and an up-down pair.
+
+#include <QAbstractSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <cstdint>
+
+class QToolButton;
+
+// A line edit with its label above or to its left; the label is the edit's
+// buddy and its accessible name.
+class LabeledEdit : public QWidget {
+  Q_OBJECT
+ public:
+  enum class LabelPosition { Above, Left };
+  LabeledEdit(const QString& label, LabelPosition pos, QWidget* parent = nullptr);
+
+  QString text() const { return edit_->text(); }
+  // Raises textChanged only when the shown text really changes.
+  void setText(const QString& t);
+  QLineEdit* edit() const { return edit_; }
+  QLabel* label() const { return label_; }
+
+ signals:
+  void textChanged();
+
+ private:
+  QLabel* label_;
+  QLineEdit* edit_;
+};
+
+// The value is the text read as an integer, or the minimum when the text is
+// not one; values typed outside the range are reported as typed. The arrows
+// step by one inside the range; setValue and leaving the control clamp.
+class SpinEdit : public QAbstractSpinBox {
+  Q_OBJECT
+ public:
+  SpinEdit(std::int32_t min, std::int32_t max, std::int32_t value, QWidget* parent = nullptr);
+
+  std::int32_t value() const;
+  void setValue(std::int32_t v);
+  std::int32_t minimum() const { return min_; }
+  std::int32_t maximum() const { return max_; }
+  // Arrows only: the number cannot be typed.
+  void setTypingAllowed(bool allowed);
+  QString text() const;
+  QLineEdit* editor() const { return lineEdit(); }
+
+  void stepBy(int steps) override;
+  QValidator::State validate(QString& input, int& pos) const override;
+  QSize sizeHint() const override;
+
+ signals:
+  void changed();
+
+ protected:
+  StepEnabled stepEnabled() const override;
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  std::int32_t Clamp(std::int64_t v) const;
+  std::int32_t min_, max_;
+};
+
+// Two small arrow buttons; a press reports its direction (+1 up, -1 down).
+class UpDown : public QWidget {
+  Q_OBJECT
+ public:
+  explicit UpDown(QWidget* parent = nullptr);
+  QToolButton* upButton() const { return up_; }
+  QToolButton* downButton() const { return down_; }
+ signals:
+  void changing(int direction);
+
+ private:
+  QToolButton* up_;
+  QToolButton* down_;
+};

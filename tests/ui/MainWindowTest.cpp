@@ -1,0 +1,283 @@
+// The window on the offscreen platform. Dialogs are scripted: nothing modal
+// ever opens here.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include "TempDir.h"
+#include "app/Application.h"
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "platform/FileSystem.h"
+#include "text/Codec.h"
+
+using namespace ulmaro;
+
+class ScriptedDialogs : public Dialogs {
+ public:
+  QStringList messages, errors, urls;
+  void Message(QWidget*, const QString& text) override { messages << text; }
+  void Error(QWidget*, const QString& text) override { errors << text; }
+  bool Ask(QWidget*, const QString&) override { return answer; }
+  std::optional<QString> OpenFile(QWidget*, const QString&, const QString&) override {
+    return openAnswer;
+  }
+  std::optional<QString> SaveFile(QWidget*, const QString&, const QString&,
+                                  const QString&) override {
+    return saveAnswer;
+  }
+  void OpenUrl(const QUrl& url) override { urls << url.toString(); }
+  bool answer = true;
+  std::optional<QString> openAnswer, saveAnswer;
+};
+
+namespace {
+
+QStringList Column(TForm1& w, int column) {
+  QStringList out;
+  for (int r = 0; r < w.queue().rowCount(); ++r)
+    out << w.queue().data(w.queue().index(r, column), Qt::DisplayRole).toString();
+  return out;
+}
+
+void SelectRows(QAbstractItemView* view, std::initializer_list<int> rows) {
+  view->clearSelection();
+  for (int r : rows)
+    view->selectionModel()->select(view->model()->index(r, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+int FileRow(TForm1& w, const QString& text) {
+  for (int r = 0; r < w.fileList().rowCount(); ++r)
+    if (w.fileList().data(w.fileList().index(r), Qt::DisplayRole).toString() == text) return r;
+  return -1;
+}
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TempDir> dir_;
+  std::unique_ptr<ScriptedDialogs> dialogs_;
+  std::unique_ptr<TForm1> w_;
+  std::unique_ptr<TAboutBox> about_;
+
+  // A window browsing a fresh directory with the given files and folders.
+  TForm1& Window(std::initializer_list<const char*> files,
+                 std::initializer_list<const char*> dirs = {}) {
+    w_.reset();
+    about_.reset();
+    dir_ = std::make_unique<TempDir>();
+    for (const char* f : files) dir_->WriteFile(f, f);
+    for (const char* d : dirs) dir_->MakeDir(d);
+    dialogs_ = std::make_unique<ScriptedDialogs>();
+    w_ = std::make_unique<TForm1>(SystemFileSystem(), *dialogs_,
+                                  QString::fromStdString(dir_->path()));
+    about_ = std::make_unique<TAboutBox>(*dialogs_);
+    w_->SetAboutBox(about_.get());
+    return *w_;
+  }
+
+ private slots:
+  void initTestCase() {
+    static int argc = 0;
+    SetUpApplication(*qApp);
+    (void)argc;
+  }
+  void cleanup() {
+    w_.reset();
+    about_.reset();
+    dir_.reset();
+  }
+
+  void startsOnPageZeroWithNothingTicked() {
+    TForm1& w = Window({});
+    w.FormActivate();
+    QCOMPARE(w.TabbedNotebook1->currentIndex(), 0);
+    for (QRadioButton* r : w.findChildren<QRadioButton*>()) QVERIFY2(!r->isChecked(), qPrintable(r->objectName()));
+    QCOMPARE(w.Status(), QString());
+    QCOMPARE(w.Label3->text(), QString());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Ulmaro文件工具v1.2测试版"));
+    QCOMPARE(w.TabbedNotebook1->tabText(3), QStringLiteral("内容操作"));
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("0"));
+    QCOMPARE(w.SpinEdit4->value(), 0);
+    QCOMPARE(w.SpinEdit5->value(), 1);
+    QVERIFY(w.FilterComboBox1->isHidden());
+  }
+
+  void pagesTickTheirModeButtons() {
+    TForm1& w = Window({});
+    w.RadioButton2->setChecked(true);
+    w.TabbedNotebook1->setCurrentIndex(2);
+    QVERIFY(w.RadioButton1->isChecked());
+    QVERIFY(!w.RadioButton2->isChecked());
+
+    // With page 2 shown and 字母编号 ticked, activation ticks 数字编号 again.
+    w.RadioButton2->setChecked(true);
+    w.FormActivate();
+    QVERIFY(w.RadioButton1->isChecked());
+
+    w.TabbedNotebook1->setCurrentIndex(1);
+    QVERIFY(w.RadioButton12->isChecked());
+    QVERIFY(!w.RadioButton1->isChecked());
+    w.RadioButton13->setChecked(true);
+    w.FormActivate();
+    QVERIFY(w.RadioButton12->isChecked());
+
+    w.RadioButton13->setChecked(true);
+    w.TabbedNotebook1->setCurrentIndex(3);
+    QVERIFY(!w.RadioButton12->isChecked());
+    QVERIFY(w.RadioButton13->isChecked());
+  }
+
+  void helpAboutAndTheErrorBox() {
+    TForm1& w = Window({});
+    w.Button10->click();
+    QCOMPARE(dialogs_->messages,
+             QStringList{QStringLiteral("Ulmaro文件批量改名器v1.2测试版,暂未提供帮助文件!")});
+    QCOMPARE(ApplicationTitle(), QStringLiteral("Ulmaro文件批量改名器v1.2测试版"));
+    w.Button11->click();
+    w.Button11->click();
+    QVERIFY(about_->isVisible());
+    QCOMPARE(about_->windowTitle(), QStringLiteral("关于"));
+    QVERIFY(!about_->isModal());
+    about_->OKButton->click();
+    QVERIFY(!about_->isVisible());
+    w.Button11->click();
+    QVERIFY(about_->isVisible());
+    about_->Label2Click();
+    QCOMPARE(dialogs_->urls, QStringList{QStringLiteral("mailto:") + TAboutBox::Contact()});
+  }
+
+  void selectAllAddsRealEntriesInListOrder() {
+    TForm1& w = Window({"c.txt"}, {"a", "b"});
+    QCOMPARE(FileRow(w, QStringLiteral("[..]")), 1);
+    w.Button1->click();
+    QCOMPARE(Column(w, 0), (QStringList{"a", "b", "c.txt"}));
+    QCOMPARE(Column(w, 2), QStringList(3, QString::fromStdString(dir_->path())));
+    QCOMPARE(Column(w, 1), QStringList(3, QString()));
+    QCOMPARE(w.Label3->text(), QStringLiteral("3"));
+    QCOMPARE(w.Status(), QStringLiteral("文件添加完毕！"));
+  }
+
+  void addTwiceAddsTwiceAndRowsKeepTheirDirectory() {
+    TForm1& w = Window({"x.txt", "我的文件.bmp"}, {"sub"});
+    dir_->WriteFile("sub/in.txt", "in");
+    SelectRows(w.FileListBox1, {FileRow(w, "x.txt"), FileRow(w, "我的文件.bmp"), 0});
+    w.Button2->click();
+    w.Button2->click();
+    QCOMPARE(Column(w, 0), (QStringList{"x.txt", "我的文件.bmp", "x.txt", "我的文件.bmp"}));
+    QVERIFY(w.ChangeDirectory(*dir_ / "sub"));
+    w.Button1->click();
+    QCOMPARE(Column(w, 2).last(), QString::fromStdString(*dir_ / "sub"));
+    QCOMPARE(Column(w, 2).first(), QString::fromStdString(dir_->path()));
+    // Nothing selected: nothing added, texts still written.
+    w.Button4->click();
+    w.FileListBox1->clearSelection();
+    w.Button2->click();
+    QCOMPARE(w.queue().rowCount(), 0);
+    QCOMPARE(w.Label3->text(), QStringLiteral("0"));
+    QCOMPARE(w.Status(), QStringLiteral("文件添加完毕！"));
+  }
+
+  void removeAndClear() {
+    TForm1& w = Window({"0", "1", "2", "3", "4"});
+    w.Button3->click();  // empty queue: nothing at all
+    QCOMPARE(w.Status(), QString());
+    QCOMPARE(w.Label3->text(), QString());
+    w.Button1->click();
+    SelectRows(w.ListView1, {1, 3});
+    w.Button3->click();
+    QCOMPARE(Column(w, 0), (QStringList{"0", "2", "4"}));
+    QCOMPARE(w.Label3->text(), QStringLiteral("3"));
+    QCOMPARE(w.Status(), QStringLiteral("文件移除完毕！"));
+    w.Button4->click();
+    w.Button4->click();
+    QCOMPARE(w.Label3->text(), QStringLiteral("0"));
+    QCOMPARE(w.Status(), QStringLiteral("文件清除完毕！"));
+  }
+
+  void maskEntryFiltersAndGrowsHistoryOnce() {
+    TForm1& w = Window({"a.txt", "b.log", "c.TXT"}, {"d.txt", "e"});
+    const auto before = w.MaskHistory().size();
+    w.Edit2->setText(QStringLiteral("*.txt"));
+    QTest::keyClick(w.Edit2, Qt::Key_Return);
+    QStringList shown;
+    for (int r = 0; r < w.fileList().rowCount(); ++r)
+      shown << w.fileList().data(w.fileList().index(r), Qt::DisplayRole).toString();
+    QCOMPARE(shown, (QStringList{"[.]", "[..]", "[d.txt]", "a.txt", "c.TXT"}));
+    QCOMPARE(w.MaskHistory().size(), before + 1);
+    w.Edit2->setText(QStringLiteral("*.TXT"));
+    QTest::keyClick(w.Edit2, Qt::Key_Return);
+    w.Edit2->setText(QStringLiteral("*.*"));
+    QTest::keyClick(w.Edit2, Qt::Key_Return);
+    QTest::keyClick(w.Edit2, Qt::Key_A);
+    QCOMPARE(w.MaskHistory().size(), before + 1);
+    QCOMPARE(w.FileMask(), QStringLiteral("*.txt"));
+    // A mask of odd characters lists nothing and breaks nothing.
+    w.Edit2->setText(QStringLiteral("[;*?\\"));
+    QTest::keyClick(w.Edit2, Qt::Key_Return);
+    QCOMPARE(w.fileList().rowCount(), 2);
+  }
+
+  void vanishedDirectoryFallsBackToItsParent() {
+    TForm1& w = Window({}, {"gone"});
+    QVERIFY(w.ChangeDirectory(*dir_ / "gone"));
+    QVERIFY(::rmdir((*dir_ / "gone").c_str()) == 0);
+    w.RefreshBrowser();
+    QCOMPARE(w.CurrentDirectory(), QString::fromStdString(dir_->path()));
+    QVERIFY(!w.ChangeDirectory(*dir_ / "never"));
+  }
+
+  void contentPageEnabling() {
+    TForm1& w = Window({});
+    // Before any click everything is enabled.
+    QVERIFY(w.Memo3->isEnabled() && w.CheckBox10->isEnabled());
+    w.CheckBox15->setChecked(true);
+    QVERIFY(w.RadioButton14->isChecked());
+    for (QWidget* x : std::initializer_list<QWidget*>{w.CheckBox13, w.SpinEdit10, w.CheckBox14,
+                                                      w.SpinEdit11, w.CheckBox16})
+      QVERIFY(!x->isEnabled());
+    w.CheckBox15->setChecked(false);
+    for (QWidget* x : std::initializer_list<QWidget*>{w.CheckBox13, w.SpinEdit10, w.CheckBox14,
+                                                      w.SpinEdit11, w.CheckBox16, w.CheckBox15})
+      QVERIFY(x->isEnabled());
+
+    w.CheckBox13->setChecked(true);
+    QVERIFY(!w.CheckBox15->isEnabled() && !w.CheckBox16->isEnabled());
+    w.CheckBox13->setChecked(false);
+
+    // Blank lines ticked under 删除, then 插入, then 删除: case 6, then 5.
+    w.CheckBox16->setChecked(true);
+    w.RadioButton15->setChecked(true);
+    QVERIFY(w.Memo3->isEnabled());
+    QVERIFY(!w.CheckBox16->isEnabled() && !w.CheckBox15->isEnabled());
+    QVERIFY(!w.CheckBox13->isEnabled());  // kept from the trimming state
+    w.RadioButton14->setChecked(true);
+    QVERIFY(w.CheckBox15->isEnabled() && w.CheckBox16->isEnabled());
+    QVERIFY(w.CheckBox16->isChecked());
+    w.CheckBox9->setChecked(true);
+    QVERIFY(!w.CheckBox15->isEnabled());
+    for (QWidget* x : std::initializer_list<QWidget*>{w.CheckBox9, w.SpinEdit6, w.CheckBox17,
+                                                      w.CheckBox18})
+      QVERIFY(x->isEnabled());
+
+    const QString status = w.Status();
+    w.Button31->click();
+    QCOMPARE(w.Status(), status);
+    QCOMPARE(w.queue().rowCount(), 0);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
