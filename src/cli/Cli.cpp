@@ -1,0 +1,305 @@
+#include "cli/Cli.h"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "queue/Execution.h"
+#include "rules/InsertDeleteRules.h"
+#include "rules/ReplaceRule.h"
+#include "text/Codec.h"
+#include "text/IntegerText.h"
+#include "text/Texts.h"
+
+namespace ulmaro {
+
+namespace {
+
+const char* const kUsage =
+    "用法 Usage: ulmaro-rename RULE [OPTIONS] [--apply [--backup]] PATH...\n"
+    "\n"
+    "  replace --find T --with T [--ignore-case] [--all]   替换 replace text before the extension\n"
+    "  replace --extension T                               修改扩展名 give every name a new extension\n"
+    "  insert --text T (--at N | --append)                 插入 insert at byte N or before the extension\n"
+    "  delete --count N (--at N | --from-end)              删除 delete N bytes at a position or before\n"
+    "                                                      the extension\n"
+    "\n"
+    "不加 --apply 时只预览：每项输出 \"原名<TAB>新名\"。\n"
+    "Without --apply: preview, one line \"old<TAB>new\" per entry, exit 0.\n"
+    "加 --apply 时执行改名（绝不覆盖已有文件），--backup 先复制备份 name~bak.ext；\n"
+    "每项输出 \"原名<TAB>新名<TAB>成功|失败\"，有失败时退出码为 1。\n"
+    "With --apply: rename (never replacing an existing entry), --backup copies each file to\n"
+    "name~bak.ext first; prints \"old<TAB>new<TAB>成功|失败\", exit 1 when any row failed.\n"
+    "Names print as UTF-8; undecodable bytes and control characters print as \\xHH and a\n"
+    "backslash as \\\\, so every entry stays on one line.\n";
+
+struct Options {
+  std::string rule;
+  std::map<std::string, std::string> values;  // --name value
+  std::map<std::string, bool> flags;          // --name
+  std::vector<std::string> paths;
+  bool has(const std::string& k) const { return values.count(k) || flags.count(k); }
+};
+
+const std::map<std::string, std::vector<std::string>> kValueOptions = {
+    {"replace", {"--find", "--with", "--extension"}},
+    {"insert", {"--text", "--at"}},
+    {"delete", {"--count", "--at"}},
+};
+const std::map<std::string, std::vector<std::string>> kFlagOptions = {
+    {"replace", {"--ignore-case", "--all"}},
+    {"insert", {"--append"}},
+    {"delete", {"--from-end"}},
+};
+
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+  for (const auto& x : v)
+    if (x == s) return true;
+  return false;
+}
+
+std::optional<Options> Parse(const std::vector<std::string>& args, std::string& problem) {
+  Options o;
+  if (args.empty()) {
+    problem = "no rule given";
+    return std::nullopt;
+  }
+  o.rule = args[0];
+  if (!kValueOptions.count(o.rule)) {
+    problem = "unknown rule: " + o.rule;
+    return std::nullopt;
+  }
+  const auto& valueOpts = kValueOptions.at(o.rule);
+  const auto& flagOpts = kFlagOptions.at(o.rule);
+  bool onlyPaths = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (onlyPaths || a.empty() || a[0] != '-' || a == "-") {
+      o.paths.push_back(a);
+    } else if (a == "--") {
+      onlyPaths = true;
+    } else if (a == "--apply" || a == "--backup" || Contains(flagOpts, a)) {
+      o.flags[a] = true;
+    } else if (Contains(valueOpts, a)) {
+      if (i + 1 >= args.size()) {
+        problem = a + " needs a value";
+        return std::nullopt;
+      }
+      o.values[a] = args[++i];
+    } else {
+      problem = "unknown option: " + a;
+      return std::nullopt;
+    }
+  }
+  if (o.paths.empty()) problem = "no PATH given";
+  if (o.has("--backup") && !o.has("--apply")) problem = "--backup needs --apply";
+  if (!problem.empty()) return std::nullopt;
+  return o;
+}
+
+std::string HexByte(unsigned char c) {
+  char buf[5];
+  std::snprintf(buf, sizeof buf, "\\x%02X", c);
+  return buf;
+}
+
+// Escapes control characters and backslashes of valid UTF-8 text.
+std::string EscapeText(std::string_view s) {
+  std::string out;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\\') out += "\\\\";
+    else if (c < 0x20 || c == 0x7F) out += HexByte(c);
+    else out += ch;
+  }
+  return out;
+}
+
+struct Entry {
+  std::string dir;   // native, absolute
+  std::string name;  // native
+};
+
+std::optional<Entry> SplitPath(FileSystem& fs, std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty() || path == "/" || !fs.Exists(path)) return std::nullopt;
+  const auto slash = path.rfind('/');
+  Entry e;
+  if (slash == std::string::npos) {
+    e.dir = fs.CurrentDirectory();
+    e.name = path;
+  } else {
+    e.dir = slash == 0 ? "/" : path.substr(0, slash);
+    e.name = path.substr(slash + 1);
+    if (e.dir[0] != '/') e.dir = JoinPath(fs.CurrentDirectory(), e.dir);
+  }
+  if (e.name == "." || e.name == "..") return std::nullopt;
+  return e;
+}
+
+std::optional<std::int32_t> Number(const Options& o, const std::string& key, std::string& problem) {
+  const auto it = o.values.find(key);
+  if (it == o.values.end()) return std::nullopt;
+  const auto v = TryStrToInt(it->second);
+  if (!v) problem = key + " needs an integer";
+  return v;
+}
+
+Bytes Arg(const Options& o, const std::string& key, std::string& problem) {
+  const auto it = o.values.find(key);
+  if (it == o.values.end()) return {};
+  const auto gb = Utf8ToGb(it->second);
+  if (!gb) {
+    problem = key + " is not valid UTF-8";
+    return {};
+  }
+  return *gb;
+}
+
+// Fills NewName of every row by the rule; returns a problem text on bad usage.
+std::string Preview(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries,
+                    FileSystem& fs) {
+  std::string problem;
+  if (o.rule == "replace") {
+    if (o.has("--extension")) {
+      if (o.has("--find") || o.has("--with") || o.has("--all") || o.has("--ignore-case"))
+        return "--extension goes alone";
+      const Bytes ext = Arg(o, "--extension", problem);
+      for (QueueItem& r : rows) r.NewName = ChangeNameExt(r.OriginalName, ext);
+      return problem;
+    }
+    if (!o.has("--find") || !o.has("--with")) return "replace needs --find and --with";
+    const Bytes find = StripInvalidChars(Arg(o, "--find", problem));
+    const Bytes with = StripInvalidChars(Arg(o, "--with", problem));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const bool isDir = fs.IsDirectory(JoinPath(entries[i].dir, entries[i].name));
+      rows[i].NewName = ReplaceInName(rows[i].OriginalName, isDir, find, with,
+                                      o.has("--ignore-case"), o.has("--all"));
+    }
+    return problem;
+  }
+  if (o.rule == "insert") {
+    if (!o.has("--text") || o.has("--at") == o.has("--append"))
+      return "insert needs --text and one of --at or --append";
+    const Bytes text = Arg(o, "--text", problem);
+    const std::int32_t at = Number(o, "--at", problem).value_or(1);
+    for (QueueItem& r : rows) r.NewName = InsertInName(r.OriginalName, text, at, o.has("--append"));
+    return problem;
+  }
+  // delete
+  if (!o.has("--count") || o.has("--at") == o.has("--from-end"))
+    return "delete needs --count and one of --at or --from-end";
+  std::int32_t count = Number(o, "--count", problem).value_or(0);
+  std::int32_t at = Number(o, "--at", problem).value_or(1);
+  if (!problem.empty()) return problem;
+  if (count < 0 || at < 0) return "--count and --at cannot be negative";
+  const bool fromEnd = o.has("--from-end");
+  if (!fromEnd) {
+    std::vector<Bytes> names;
+    for (const QueueItem& r : rows) names.push_back(r.OriginalName);
+    const DeleteValues settled = ClampDeleteValues(names, count, at);
+    count = settled.count;
+    at = settled.position;
+  }
+  for (QueueItem& r : rows) r.NewName = DeleteFromName(r.OriginalName, count, at, fromEnd);
+  return problem;
+}
+
+int BadUsage(std::ostream& err, const std::string& problem) {
+  err << "ulmaro-rename: " << problem << "\n"
+      << "用法 Usage: ulmaro-rename RULE [OPTIONS] [--apply [--backup]] PATH...\n"
+      << "ulmaro-rename --help 查看说明 shows the rules and options\n";
+  return 2;
+}
+
+}  // namespace
+
+std::string EscapeNative(std::string_view bytes) {
+  std::string out;
+  while (!bytes.empty()) {
+    // Longest valid UTF-8 prefix, found through the strict codec.
+    std::size_t good = bytes.size();
+    while (good > 0 && !Utf8ToGb(bytes.substr(0, good))) --good;
+    if (good == 0) {
+      out += HexByte(static_cast<unsigned char>(bytes[0]));
+      bytes.remove_prefix(1);
+      continue;
+    }
+    out += EscapeText(bytes.substr(0, good));
+    bytes.remove_prefix(good);
+  }
+  return out;
+}
+
+std::string EscapeGb(std::string_view gb) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < gb.size();) {
+    const std::size_t n = CharLength(gb, i);
+    if (!GbToUtf8(gb.substr(i, n))) {
+      out += EscapeText(*GbToUtf8(gb.substr(start, i - start)));
+      out += HexByte(static_cast<unsigned char>(gb[i]));
+      start = i + 1;
+      i += 1;
+      continue;
+    }
+    i += n;
+  }
+  const auto rest = GbToUtf8(gb.substr(start));
+  out += rest ? EscapeText(*rest) : std::string();
+  return out;
+}
+
+int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+           std::ostream& err) {
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage;
+    return 0;
+  }
+  std::string problem;
+  const auto options = Parse(args, problem);
+  if (!options) {
+    return BadUsage(err, problem);
+  }
+  const Options& o = *options;
+
+  std::vector<Entry> entries;
+  RenameQueue rows;
+  for (const std::string& p : o.paths) {
+    const auto e = SplitPath(fs, p);
+    if (!e) {
+      return BadUsage(err, "not an entry: " + EscapeNative(p));
+    }
+    QueueItem item;
+    const auto dir = Utf8ToGb(e->dir);
+    const auto name = Utf8ToGb(e->name);
+    item.Path = dir ? *dir : Utf8ToGbLossy(Utf8Lossy(e->dir));
+    item.OriginalName = name ? *name : Utf8ToGbLossy(Utf8Lossy(e->name));
+    item.Undecodable = !dir || !name;
+    entries.push_back(*e);
+    rows.push_back(std::move(item));
+  }
+
+  problem = Preview(o, rows, entries, fs);
+  if (!problem.empty()) {
+    return BadUsage(err, problem);
+  }
+
+  if (!o.has("--apply")) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      out << EscapeNative(entries[i].name) << '\t' << EscapeGb(rows[i].NewName) << '\n';
+    return 0;
+  }
+
+  ExecuteQueue(rows, o.has("--backup"), fs, nullptr);
+  bool anyFailed = false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool ok = rows[i].Result == texts::Success();
+    anyFailed |= !ok;
+    out << EscapeNative(entries[i].name) << '\t' << EscapeGb(rows[i].NewName) << '\t'
+        << (ok ? "成功" : "失败") << '\n';
+  }
+  return anyFailed ? 1 : 0;
+}
+
+}  // namespace ulmaro

@@ -1,0 +1,21 @@
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace ulmaro {
+
+// ulmaro-rename: the arguments after the program name. Returns the exit
+// status: 0 done, 1 some row failed, 2 bad usage.
+int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+           std::ostream& err);
+
+// Terminal-safe form of native bytes: bytes that are not valid UTF-8 and
+// control characters print as \xHH, a backslash as \\ (one line per entry).
+std::string EscapeNative(std::string_view bytes);
+// The same for a GB18030 text; bytes that do not form a character print as \xHH.
+std::string EscapeGb(std::string_view gb);
+
+}  // namespace ulmaro

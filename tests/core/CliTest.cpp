@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "TempDir.h"
+#include "cli/Cli.h"
+#include "platform/PosixFileSystem.h"
+
+using namespace ulmaro;
+
+namespace {
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+Run Cli(const TempDir& d, std::vector<std::string> args) {
+  PosixFileSystem fs;
+  const std::string before = fs.CurrentDirectory();
+  fs.SetCurrentDirectory(d.path());
+  std::ostringstream out, err;
+  const int status = RunCli(args, fs, out, err);
+  fs.SetCurrentDirectory(before);
+  return {status, out.str(), err.str()};
+}
+}  // namespace
+
+TEST(Cli, PreviewsWithoutTouchingAnything) {
+  TempDir d;
+  d.WriteFile("我的文件.bmp", "x");
+  d.MakeDir("my.docs");
+  auto r = Cli(d, {"replace", "--find", "文件", "--with", "图片", "我的文件.bmp"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "我的文件.bmp\t我的图片.bmp\n");
+  EXPECT_TRUE(d.Exists("我的文件.bmp"));
+  // The directory test looks at the entry's own path.
+  r = Cli(d, {"replace", "--find", "docs", "--with", "files", d / "my.docs"});
+  EXPECT_EQ(r.out, "my.docs\tmy.files\n");
+  d.WriteFile("MyFile.bmp", "");
+  r = Cli(d, {"insert", "--text", "Img", "--at", "2", "MyFile.bmp"});
+  EXPECT_EQ(r.out, "MyFile.bmp\tMImgyFile.bmp\n");
+  r = Cli(d, {"replace", "--extension", "txt", "我的文件.bmp"});
+  EXPECT_EQ(r.out, "我的文件.bmp\t我的文件.txt\n");
+}
+
+TEST(Cli, DeleteSettlesOverAllEntriesLikeTheWindow) {
+  TempDir d;
+  d.WriteFile("abcdef.txt", "");
+  d.WriteFile("ab.txt", "");
+  auto r = Cli(d, {"delete", "--count", "1", "--at", "9", "abcdef.txt", "ab.txt"});
+  EXPECT_EQ(r.out, "abcdef.txt\tabdef.txt\nab.txt\tab.txt\n");
+  r = Cli(d, {"delete", "--count", "9", "--at", "1", "abcdef.txt", "ab.txt"});
+  EXPECT_EQ(r.out, "abcdef.txt\tdef.txt\nab.txt\tab.txt\n");
+  r = Cli(d, {"delete", "--count", "2", "--from-end", "abcdef.txt"});
+  EXPECT_EQ(r.out, "abcdef.txt\tabcd.txt\n");
+}
+
+TEST(Cli, ApplyRenamesBacksUpAndReportsFailures) {
+  TempDir d;
+  d.WriteFile("a.txt", "a");
+  d.WriteFile("b.txt", "b");
+  d.WriteFile("B.log", "taken");
+  auto r = Cli(d, {"replace", "--extension", "log", "--apply", "--backup", "a.txt", "b.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a.txt\ta.log\t成功\nb.txt\tb.log\t成功\n");
+  r = Cli(d, {"replace", "--find", "B", "--with", "b", "--apply", "B.log"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "B.log\tb.log\t失败\n");
+  EXPECT_EQ(d.ReadFile("B.log"), "taken");
+  EXPECT_EQ(d.ReadFile("b.log"), "b");
+  EXPECT_EQ(d.ReadFile("a~bak.txt"), "a");
+}
+
+TEST(Cli, BadUsageExitsTwo) {
+  TempDir d;
+  d.WriteFile("a", "");
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"bogus", "a"},
+      {"replace", "--find", "x", "a"},
+      {"replace", "--find", "x", "--with", "y"},
+      {"insert", "--text", "x", "--at", "2", "--append", "a"},
+      {"delete", "--count", "z", "--at", "1", "a"},
+      {"delete", "--count", "1", "--at", "1", "missing"},
+      {"replace", "--extension", "x", "--backup", "a"},
+      {"insert", "--text"},
+  };
+  for (const auto& args : bad) {
+    const auto r = Cli(d, args);
+    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("Usage"), std::string::npos);
+  }
+  EXPECT_EQ(Cli(d, {"--help"}).status, 0);
+}
+
+TEST(Cli, EscapesKeepOneLinePerEntry) {
+  EXPECT_EQ(EscapeNative("a\tb\nc\\d\xFF"), "a\\x09b\\x0Ac\\\\d\\xFF");
+  EXPECT_EQ(EscapeNative("中文"), "中文");
+  EXPECT_EQ(EscapeGb("\xD6\xD0\xD6"), "中\\xD6");
+}
