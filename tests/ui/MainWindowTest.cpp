@@ -239,6 +239,99 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.ChangeDirectory(*dir_ / "never"));
   }
 
+  void replaceRuleEnablingAndPreview() {
+    TForm1& w = Window({"我的文件.bmp", "abcABC.txt"}, {"my.docs"});
+    // Empty queue: ticking 修改扩展名 changes nothing, not even enabling.
+    w.CheckBox19->setChecked(true);
+    QVERIFY(w.LabeledEdit4->isEnabled());
+    w.CheckBox19->setChecked(false);
+    w.Button1->click();
+    QCOMPARE(Column(w, 0), (QStringList{"my.docs", "abcABC.txt", "我的文件.bmp"}));
+    w.LabeledEdit4->setText(QStringLiteral("文件"));
+    w.LabeledEdit5->setText(QStringLiteral("图片"));
+    QCOMPARE(Column(w, 1), (QStringList{"my.docs", "abcABC.txt", "我的图片.bmp"}));
+    w.LabeledEdit4->setText(QStringLiteral("b"));
+    w.LabeledEdit5->setText(QStringLiteral("x"));
+    w.CheckBox5->setChecked(true);
+    w.CheckBox6->setChecked(true);
+    QCOMPARE(Column(w, 1)[1], QStringLiteral("axcAxC.txt"));
+    w.LabeledEdit4->setText(QStringLiteral("docs"));
+    w.LabeledEdit5->setText(QStringLiteral("files"));
+    QCOMPARE(Column(w, 1)[0], QStringLiteral("my.files"));  // a directory has no extension
+    w.CheckBox19->setChecked(true);
+    for (QWidget* x : std::initializer_list<QWidget*>{w.LabeledEdit4, w.CheckBox5, w.CheckBox6})
+      QVERIFY(!x->isEnabled());
+    QCOMPARE(Column(w, 1), (QStringList{"my.files", "abcABC.files", "我的文件.files"}));
+    w.CheckBox19->setChecked(false);
+    QVERIFY(w.LabeledEdit4->isEnabled());
+    QCOMPARE(w.Status(), QStringLiteral("文件添加完毕！"));  // rules write no status
+  }
+
+  void insertRuleEnablingAndPreview() {
+    TForm1& w = Window({"MyFile.bmp"});
+    w.CheckBox7->setChecked(true);
+    QVERIFY(w.SpinEdit3->isEnabled());  // empty queue
+    w.CheckBox7->setChecked(false);
+    w.Button1->click();
+    w.LabeledEdit6->setText(QStringLiteral("Img"));
+    w.SpinEdit3->setValue(2);
+    QCOMPARE(Column(w, 1), QStringList{"MImgyFile.bmp"});
+    // Typed values outside the range are used as typed.
+    w.SpinEdit3->editor()->setText(QStringLiteral("0"));
+    QCOMPARE(Column(w, 1), QStringList{"ImgMyFile.bmp"});
+    w.CheckBox7->setChecked(true);
+    QVERIFY(!w.SpinEdit3->isEnabled());
+    QCOMPARE(Column(w, 1), QStringList{"MyFileImg.bmp"});
+  }
+
+  void deleteRuleSettlesItsValues() {
+    TForm1& w = Window({"abc.txt"});
+    w.Button1->click();
+    w.SpinEdit4->stepBy(1);
+    w.SpinEdit4->stepBy(1);
+    w.SpinEdit4->stepBy(1);
+    QCOMPARE(Column(w, 1), QStringList{".txt"});
+    w.SpinEdit4->stepBy(1);
+    QCOMPARE(w.SpinEdit4->value(), 4);
+    QCOMPARE(Column(w, 1), QStringList{"abc.txt"});
+    w.SpinEdit4->stepBy(1);
+    QCOMPARE(w.SpinEdit4->value(), 4);
+    QCOMPARE(Column(w, 1), QStringList{"abc.txt"});
+    w.CheckBox8->setChecked(true);
+    QVERIFY(!w.SpinEdit5->isEnabled());
+    w.SpinEdit4->setValue(2);
+    QCOMPARE(Column(w, 1), QStringList{"a.txt"});
+
+    TForm1& w2 = Window({"abcdef.txt", "ab.txt"});
+    w2.Button1->click();
+    w2.SpinEdit4->stepBy(1);
+    w2.SpinEdit5->editor()->setText(QStringLiteral("9"));
+    QCOMPARE(w2.SpinEdit5->value(), 3);
+    QCOMPARE(Column(w2, 1), (QStringList{"ab.txt", "abdef.txt"}));
+  }
+
+  void executeAppliesTheLastRuleWithProgressAndBackups() {
+    TForm1& w = Window({"report.txt", "report~bak.txt", "taken.txt", "take.txt"});
+    QString status = w.Status();
+    w.Button15->click();  // empty queue: nothing at all
+    QCOMPARE(w.Status(), status);
+    SelectRows(w.FileListBox1, {FileRow(w, "report.txt"), FileRow(w, "take.txt")});
+    w.Button2->click();
+    w.LabeledEdit4->setText(QStringLiteral("e"));
+    w.LabeledEdit5->setText(QStringLiteral("en"));
+    w.CheckBox1->setChecked(true);
+    w.Button16->click();  // any 执行 applies what the queue holds
+    QCOMPARE(Column(w, 0), (QStringList{"renport.txt", "take.txt"}));
+    QCOMPARE(Column(w, 1), (QStringList{"renport.txt", "taken.txt"}));
+    QCOMPARE(Column(w, 3), (QStringList{"成功", "失败"}));
+    QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("report~bak.txt")), QStringLiteral("report~bak.txt"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("take~bak.txt")), QStringLiteral("take.txt"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("taken.txt")), QStringLiteral("taken.txt"));
+    QVERIFY(FileRow(w, "renport.txt") >= 0);  // the browser was re-read
+    QVERIFY(FileRow(w, "report.txt") < 0);
+  }
+
   void contentPageEnabling() {
     TForm1& w = Window({});
     // Before any click everything is enabled.
