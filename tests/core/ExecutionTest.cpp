@@ -127,3 +127,45 @@ TEST(Execute, RowsFromTheRootAndUndecodableRows) {
   EXPECT_EQ(d.ReadFile("bad\xFF"), "keep");
   EXPECT_EQ(fs.ListDirectory(d.path())->size(), 1u);
 }
+
+#include "FakeFileSystem.h"
+
+TEST(ExecuteScripted, FailedCopyStillRenamesAndRefusalsFailTheRow) {
+  FakeFileSystem fs;
+  fs.AddDir("/d");
+  fs.AddFile("/d/a.txt", "a");
+  fs.AddFile("/d/b.txt", "b");
+  fs.failCopyTo.insert("/d/a~bak.txt");        // disk full, say
+  fs.failRenameFrom.insert("/d/b.txt");         // access denied
+  RenameQueue q = {QueueItem{"a.txt", "x.txt", "/d", {}, false},
+                   QueueItem{"b.txt", "y.txt", "/d", {}, false}};
+  ExecuteQueue(q, true, fs, nullptr);
+  EXPECT_EQ(q[0].Result, Ok());
+  EXPECT_EQ(q[1].Result, Bad());
+  EXPECT_EQ(q[1].OriginalName, "b.txt");
+  EXPECT_TRUE(fs.IsFile("/d/x.txt"));
+  EXPECT_TRUE(fs.IsFile("/d/b~bak.txt"));
+  EXPECT_TRUE(fs.IsFile("/d/b.txt"));
+}
+
+TEST(ExecuteScripted, TargetTakenMeanwhileFailsAndAnEarlierRowCanFreeAName) {
+  FakeFileSystem fs;
+  fs.AddDir("/d");
+  fs.AddFile("/d/1", "one");
+  fs.AddFile("/d/2", "two");
+  fs.AddFile("/d/3", "three");
+  // Another process creates "/d/new" between preview and the rename.
+  fs.beforeRename = [&](const std::string& from, const std::string&) {
+    if (from == "/d/3") fs.AddFile("/d/new", "theirs");
+  };
+  // Swap-like chain: 2 -> tmp first, then 1 -> 2 succeeds.
+  RenameQueue q = {QueueItem{"2", "tmp", "/d", {}, false}, QueueItem{"1", "2", "/d", {}, false},
+                   QueueItem{"3", "new", "/d", {}, false}};
+  ExecuteQueue(q, false, fs, nullptr);
+  EXPECT_EQ(q[0].Result, Ok());
+  EXPECT_EQ(q[1].Result, Ok());
+  EXPECT_EQ(q[2].Result, Bad());
+  EXPECT_EQ(*fs.ReadFile("/d/2"), "one");
+  EXPECT_EQ(*fs.ReadFile("/d/new"), "theirs");
+  EXPECT_EQ(*fs.ReadFile("/d/3"), "three");
+}

@@ -1,0 +1,50 @@
+// The rules over 100,000 generated names, as one preview computes them.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "rules/InsertDeleteRules.h"
+#include "rules/ReplaceRule.h"
+#include "text/Texts.h"
+
+using namespace ulmaro;
+
+namespace {
+const std::vector<Bytes>& Names() {
+  static const std::vector<Bytes> names = [] {
+    const Bytes chinese = GbText("我的文件");
+    std::vector<Bytes> v;
+    v.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+      v.push_back((i % 2 ? chinese : Bytes("holiday_photo_")) + std::to_string(i) +
+                  (i % 3 ? ".jpg" : ".tar.gz"));
+    return v;
+  }();
+  return names;
+}
+}  // namespace
+
+static void BM_ReplaceInName(benchmark::State& state) {
+  const Bytes find = GbText("文件"), with = GbText("图片");
+  for (auto _ : state)
+    for (const Bytes& n : Names()) benchmark::DoNotOptimize(ReplaceInName(n, false, find, with, true, true));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Names().size()));
+}
+BENCHMARK(BM_ReplaceInName)->Unit(benchmark::kMillisecond);
+
+static void BM_InsertInName(benchmark::State& state) {
+  for (auto _ : state)
+    for (const Bytes& n : Names()) benchmark::DoNotOptimize(InsertInName(n, "Img", 3, false));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Names().size()));
+}
+BENCHMARK(BM_InsertInName)->Unit(benchmark::kMillisecond);
+
+static void BM_DeleteFromNameSettled(benchmark::State& state) {
+  for (auto _ : state) {
+    const DeleteValues v = ClampDeleteValues(Names(), 2, 3);
+    for (const Bytes& n : Names())
+      benchmark::DoNotOptimize(DeleteFromName(n, v.count, v.position, false));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Names().size()));
+}
+BENCHMARK(BM_DeleteFromNameSettled)->Unit(benchmark::kMillisecond);
