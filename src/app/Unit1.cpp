@@ -510,7 +510,8 @@ QWidget* TForm1::BuildPage2() {
                      "2,则编号是 01,与此类推。",
                      kMaroon);
   Label6->setWordWrap(true);
-  Label6->setFixedSize(265, 67);
+  Label6->setFixedWidth(265);
+  Label6->setMinimumHeight(67);
   Label6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Button13 = MakeButton(panel, "Button13", "执行");
 
