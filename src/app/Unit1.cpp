@@ -29,6 +29,8 @@
 #include "content/ContentEnabling.h"
 #include "queue/Execution.h"
 #include "rules/InsertDeleteRules.h"
+#include "rules/Numbering.h"
+#include "text/IntegerText.h"
 #include "rules/ReplaceRule.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
@@ -1031,10 +1033,70 @@ void TForm1::SpinEdit4Change() {
 
 // ---- Numbering and conversions (filled in with their rules) ----
 
-void TForm1::LabeledEdit1Change() {}
-void TForm1::UpDown1ChangingEx(int) {}
-void TForm1::RadioButton1Click() {}
-void TForm1::CheckBox3Click() {}
+// ---- Numbering ----
+
+char TForm1::BaseLetter() const { return CheckBox3->isChecked() ? 'a' : 'A'; }
+
+void TForm1::SetStartText(const Bytes& text) { LabeledEdit3->setText(Shown(text)); }
+
+void TForm1::LabeledEdit1Change() {
+  RenameQueue& rows = queueModel_->rows();
+  if (rows.empty()) return;
+  LabeledEdit2->setEnabled(!CheckBox2->isChecked());
+  const Bytes startText = Typed(LabeledEdit3->text());
+  const std::int32_t step = SpinEdit2->value();
+  std::function<Bytes(std::size_t)> numberText;
+  if (RadioButton1->isChecked()) {
+    const std::int32_t start = StrToInt(startText);  // may raise the conversion error
+    numberText = [=](std::size_t i) {
+      return DigitNumberText(start, static_cast<std::int64_t>(i), step);
+    };
+  } else if (RadioButton2->isChecked()) {
+    const char base = BaseLetter();
+    numberText = [=](std::size_t i) {
+      return ShiftLetters(startText, true, static_cast<std::int64_t>(i) * step, base);
+    };
+  } else {
+    return;
+  }
+  const Bytes prefix = Typed(LabeledEdit1->text());
+  const Bytes suffix = Typed(LabeledEdit2->text());
+  const bool keepName = CheckBox2->isChecked();
+  const std::int32_t width = SpinEdit1->value();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    rows[i].NewName = NumberedName(rows[i].OriginalName, prefix, suffix, keepName, numberText(i), width);
+  queueModel_->RowsChanged();
+}
+
+void TForm1::UpDown1ChangingEx(int direction) {
+  const Bytes startText = Typed(LabeledEdit3->text());
+  const std::int32_t step = SpinEdit2->value();
+  if (RadioButton1->isChecked()) {
+    const std::int32_t start = StrToInt(startText);
+    if (direction > 0) SetStartText(DigitNumberText(start, 1, step));
+    else if (start > 0) SetStartText(DigitNumberText(start, -1, step));
+  } else if (RadioButton2->isChecked()) {
+    SetStartText(ShiftLetters(startText, direction > 0, step, BaseLetter()));
+  }
+}
+
+void TForm1::RadioButton1Click() {
+  if (RadioButton1->isChecked()) {
+    CheckBox3->setEnabled(false);
+    SetStartText("0");
+  } else if (RadioButton2->isChecked()) {
+    CheckBox3->setEnabled(true);
+    SetStartText(CheckBox3->isChecked() ? "a" : "A");
+  }
+}
+
+void TForm1::CheckBox3Click() {
+  const Bytes startText = Typed(LabeledEdit3->text());
+  SetStartText(CheckBox3->isChecked() ? AnsiLowerCase(startText) : AnsiUpperCase(startText));
+}
+
+// ---- Conversions (filled in with their rules) ----
+
 void TForm1::RadioButton3Click() {}
 
 // ---- Content operations page ----

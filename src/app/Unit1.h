@@ -171,6 +171,8 @@ class TForm1 : public QMainWindow {
   // Runs a handler; an error raised inside it ends it and shows the error box.
   void Guard(const std::function<void()>& handler);
   static void Untick(QRadioButton* button);
+  char BaseLetter() const;
+  void SetStartText(const ulmaro::Bytes& text);
 
   ulmaro::FileSystem& fs_;
   Dialogs& dialogs_;

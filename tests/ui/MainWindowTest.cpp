@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "TempDir.h"
@@ -330,6 +331,71 @@ class MainWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(dir_->ReadFile("taken.txt")), QStringLiteral("taken.txt"));
     QVERIFY(FileRow(w, "renport.txt") >= 0);  // the browser was re-read
     QVERIFY(FileRow(w, "report.txt") < 0);
+  }
+
+  void numberingDigitsLettersAndTheErrorBox() {
+    TForm1& w = Window({"a.txt", "b.txt", "c.doc"});
+    w.LabeledEdit3->setText(QStringLiteral("abc"));
+    w.RadioButton1->setChecked(true);  // empty queue: no error at all
+    QVERIFY(dialogs_->errors.isEmpty());
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("0"));
+    QVERIFY(!w.CheckBox3->isEnabled());
+    w.Button1->click();
+    w.LabeledEdit1->setText(QStringLiteral("img"));
+    w.SpinEdit1->setValue(3);
+    w.LabeledEdit3->setText(QStringLiteral("1"));
+    QCOMPARE(Column(w, 1), (QStringList{"img001.txt", "img002.txt", "img003.doc"}));
+    w.CheckBox2->setChecked(true);
+    QVERIFY(!w.LabeledEdit2->isEnabled());
+    QCOMPARE(Column(w, 1), (QStringList{"img001a.txt", "img002b.txt", "img003c.doc"}));
+
+    w.LabeledEdit3->setText(QStringLiteral("abc"));
+    QCOMPARE(dialogs_->errors, QStringList{QStringLiteral("'abc' is not a valid integer value")});
+    QCOMPARE(Column(w, 1), (QStringList{"img001a.txt", "img002b.txt", "img003c.doc"}));
+    w.UpDown1->upButton()->click();  // the up-down raises it too
+    QCOMPARE(dialogs_->errors.size(), 2);
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("abc"));
+
+    // Up-down with digits.
+    w.LabeledEdit3->setText(QStringLiteral("0"));
+    w.UpDown1->downButton()->click();
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("0"));
+    w.SpinEdit2->setValue(5);
+    w.LabeledEdit3->setText(QStringLiteral("1"));
+    w.UpDown1->downButton()->click();
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("-4"));
+    w.UpDown1->downButton()->click();
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("-4"));
+    w.UpDown1->upButton()->click();
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("1"));
+    QCOMPARE(Column(w, 1), (QStringList{"img001a.txt", "img006b.txt", "img011c.doc"}));
+
+    // Letters, lower case, and the up-down.
+    w.SpinEdit2->setValue(1);
+    w.CheckBox2->setChecked(false);
+    w.RadioButton2->setChecked(true);
+    QVERIFY(w.CheckBox3->isEnabled());
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("A"));
+    QCOMPARE(Column(w, 1), (QStringList{"img00A.txt", "img00B.txt", "img00C.doc"}));
+    w.LabeledEdit3->setText(QStringLiteral("AZ"));
+    w.UpDown1->upButton()->click();
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("BA"));
+    w.CheckBox3->setChecked(true);
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("ba"));
+    QCOMPARE(Column(w, 1), (QStringList{"img0ba.txt", "img0bb.txt", "img0bc.doc"}));
+    w.CheckBox3->setChecked(false);
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("BA"));
+
+    // Showing the page, or coming back to the window on it, starts digits anew.
+    w.TabbedNotebook1->setCurrentIndex(2);
+    QVERIFY(w.RadioButton1->isChecked());
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("0"));
+    w.RadioButton2->setChecked(true);
+    w.FormActivate();
+    QVERIFY(w.RadioButton1->isChecked());
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("0"));
+    QVERIFY(!w.CheckBox3->isEnabled());
+    QCOMPARE(dialogs_->errors.size(), 2);
   }
 
   void contentPageEnabling() {
