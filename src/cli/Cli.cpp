@@ -6,6 +6,7 @@
 
 #include "queue/Execution.h"
 #include "rules/InsertDeleteRules.h"
+#include "rules/Numbering.h"
 #include "rules/ReplaceRule.h"
 #include "text/Codec.h"
 #include "text/IntegerText.h"
@@ -23,6 +24,8 @@ const char* const kUsage =
     "  insert --text T (--at N | --append)                 插入 insert at byte N or before the extension\n"
     "  delete --count N (--at N | --from-end)              删除 delete N bytes at a position or before\n"
     "                                                      the extension\n"
+    "  number [--prefix T] [--suffix T] [--keep-name] [--start T] [--width N] [--step N]\n"
+    "         [--letters [--lower]]                        编号 number from 0 (or A, a), width and step 1\n"
     "\n"
     "不加 --apply 时只预览：每项输出 \"原名<TAB>新名\"。\n"
     "Without --apply: preview, one line \"old<TAB>new\" per entry, exit 0.\n"
@@ -45,11 +48,13 @@ const std::map<std::string, std::vector<std::string>> kValueOptions = {
     {"replace", {"--find", "--with", "--extension"}},
     {"insert", {"--text", "--at"}},
     {"delete", {"--count", "--at"}},
+    {"number", {"--prefix", "--suffix", "--start", "--width", "--step"}},
 };
 const std::map<std::string, std::vector<std::string>> kFlagOptions = {
     {"replace", {"--ignore-case", "--all"}},
     {"insert", {"--append"}},
     {"delete", {"--from-end"}},
+    {"number", {"--keep-name", "--letters", "--lower"}},
 };
 
 bool Contains(const std::vector<std::string>& v, const std::string& s) {
@@ -156,6 +161,31 @@ Bytes Arg(const Options& o, const std::string& key, std::string& problem) {
   return *gb;
 }
 
+std::string PreviewNumbers(const Options& o, RenameQueue& rows) {
+  std::string problem;
+  if (o.has("--lower") && !o.has("--letters")) return "--lower needs --letters";
+  const Bytes prefix = Arg(o, "--prefix", problem);
+  const Bytes suffix = Arg(o, "--suffix", problem);
+  const std::int32_t width = Number(o, "--width", problem).value_or(1);
+  const std::int32_t step = Number(o, "--step", problem).value_or(1);
+  if (!problem.empty()) return problem;
+  const bool keep = o.has("--keep-name");
+  const bool letters = o.has("--letters");
+  const char base = o.has("--lower") ? 'a' : 'A';
+  Bytes start = o.has("--start") ? Arg(o, "--start", problem) : Bytes(1, letters ? base : '0');
+  if (!problem.empty()) return problem;
+  if (o.has("--lower")) start = AnsiLowerCase(start);
+  // A start text that is not an integer raises the same error as the window.
+  const std::int32_t first = letters ? 0 : StrToInt(start);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto index = static_cast<std::int64_t>(i);
+    const Bytes text = letters ? ShiftLetters(start, true, index * step, base)
+                               : DigitNumberText(first, index, step);
+    rows[i].NewName = NumberedName(rows[i].OriginalName, prefix, suffix, keep, text, width);
+  }
+  return problem;
+}
+
 // Fills NewName of every row by the rule; returns a problem text on bad usage.
 std::string Preview(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries,
                     FileSystem& fs) {
@@ -186,6 +216,7 @@ std::string Preview(const Options& o, RenameQueue& rows, const std::vector<Entry
     for (QueueItem& r : rows) r.NewName = InsertInName(r.OriginalName, text, at, o.has("--append"));
     return problem;
   }
+  if (o.rule == "number") return PreviewNumbers(o, rows);
   // delete
   if (!o.has("--count") || o.has("--at") == o.has("--from-end"))
     return "delete needs --count and one of --at or --from-end";
@@ -280,7 +311,12 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
     rows.push_back(std::move(item));
   }
 
-  problem = Preview(o, rows, entries, fs);
+  try {
+    problem = Preview(o, rows, entries, fs);
+  } catch (const UserError& e) {
+    err << EscapeGb(e.what()) << "\n";
+    return 2;
+  }
   if (!problem.empty()) {
     return BadUsage(err, problem);
   }

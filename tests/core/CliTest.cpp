@@ -99,3 +99,19 @@ TEST(Cli, EscapesKeepOneLinePerEntry) {
   EXPECT_EQ(EscapeNative("中文"), "中文");
   EXPECT_EQ(EscapeGb("\xD6\xD0\xD6"), "中\\xD6");
 }
+
+TEST(Cli, NumbersLikeTheWindow) {
+  TempDir d;
+  for (const char* n : {"a.txt", "b.txt", "c.doc"}) d.WriteFile(n, "");
+  auto r = Cli(d, {"number", "--prefix", "img", "--width", "3", "--start", "1", "a.txt", "b.txt",
+                   "c.doc"});
+  EXPECT_EQ(r.out, "a.txt\timg001.txt\nb.txt\timg002.txt\nc.doc\timg003.doc\n");
+  r = Cli(d, {"number", "--keep-name", "--step", "2", "a.txt", "b.txt"});
+  EXPECT_EQ(r.out, "a.txt\t0a.txt\nb.txt\t2b.txt\n");
+  r = Cli(d, {"number", "--letters", "--lower", "--start", "AZ", "a.txt", "b.txt"});
+  EXPECT_EQ(r.out, "a.txt\taz.txt\nb.txt\tba.txt\n");
+  r = Cli(d, {"number", "--start", "abc", "a.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "'abc' is not a valid integer value\n");
+  EXPECT_TRUE(r.out.empty());
+}
