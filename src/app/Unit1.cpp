@@ -28,6 +28,7 @@
 #include "app/Unit2.h"
 #include "content/ContentEnabling.h"
 #include "queue/Execution.h"
+#include "rules/CaseRules.h"
 #include "rules/InsertDeleteRules.h"
 #include "rules/Numbering.h"
 #include "text/IntegerText.h"
@@ -1095,9 +1096,37 @@ void TForm1::CheckBox3Click() {
   SetStartText(CheckBox3->isChecked() ? AnsiLowerCase(startText) : AnsiUpperCase(startText));
 }
 
-// ---- Conversions (filled in with their rules) ----
+// ---- Conversions ----
 
-void TForm1::RadioButton3Click() {}
+void TForm1::RadioButton3Click() {
+  RenameQueue& rows = queueModel_->rows();
+  if (rows.empty()) return;
+  CheckBox4->setEnabled(RadioButton11->isChecked());
+  Edit1->setEnabled(RadioButton11->isChecked());
+  // The first ticked button in this order decides. Numerals and pinyin
+  // arrive with their own rules and write nothing until then.
+  std::function<Bytes(const Bytes&)> convert;
+  if (RadioButton3->isChecked() || RadioButton4->isChecked() || RadioButton5->isChecked()) {
+    return;
+  } else if (RadioButton6->isChecked()) {
+    convert = [](const Bytes& n) { return AnsiUpperCase(n); };
+  } else if (RadioButton7->isChecked()) {
+    convert = [](const Bytes& n) { return AnsiLowerCase(n); };
+  } else if (RadioButton8->isChecked()) {
+    convert = [](const Bytes& n) { return UpperFirstLetter(n); };
+  } else if (RadioButton9->isChecked()) {
+    convert = [](const Bytes& n) { return AlternateCase(n); };
+  } else if (RadioButton10->isChecked()) {
+    convert = [](const Bytes& n) { return SwapCase(n); };
+  } else if (RadioButton11->isChecked()) {
+    const Bytes separator = CheckBox4->isChecked() ? Typed(Edit1->text()) : Bytes();
+    convert = [separator](const Bytes& n) { return UpperEachWord(n, separator); };
+  } else {
+    return;
+  }
+  for (QueueItem& r : rows) r.NewName = convert(r.OriginalName);
+  queueModel_->RowsChanged();
+}
 
 // ---- Content operations page ----
 

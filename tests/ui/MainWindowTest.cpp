@@ -398,6 +398,27 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialogs_->errors.size(), 2);
   }
 
+  void conversionGroupCases() {
+    TForm1& w = Window({"hello big world.txt"});
+    w.RadioButton6->setChecked(true);  // empty queue: nothing, enabling kept
+    QVERIFY(w.CheckBox4->isEnabled());
+    w.Button1->click();
+    w.RadioButton7->setChecked(true);
+    QCOMPARE(Column(w, 1), QStringList{"hello big world.txt"});
+    w.RadioButton6->setChecked(true);
+    QVERIFY(!w.CheckBox4->isEnabled() && !w.Edit1->isEnabled());
+    QCOMPARE(Column(w, 1), QStringList{"HELLO BIG WORLD.TXT"});
+    w.RadioButton9->setChecked(true);
+    QCOMPARE(Column(w, 1), QStringList{"HeLlO bIg WoRlD.tXt"});
+    w.RadioButton11->setChecked(true);
+    QVERIFY(w.CheckBox4->isEnabled() && w.Edit1->isEnabled());
+    QCOMPARE(Column(w, 1), QStringList{"Hello Big World.txt"});
+    w.Edit1->setText(QStringLiteral("_"));
+    QCOMPARE(Column(w, 1), QStringList{"Hello Big World.txt"});
+    w.CheckBox4->setChecked(true);
+    QCOMPARE(Column(w, 1), QStringList{"Hello_Big_World.txt"});
+  }
+
   void contentPageEnabling() {
     TForm1& w = Window({});
     // Before any click everything is enabled.
