@@ -1,10 +1,12 @@
 #include "cli/Cli.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 
 #include "queue/Execution.h"
+#include "rules/CaseRules.h"
 #include "rules/InsertDeleteRules.h"
 #include "rules/Numbering.h"
 #include "rules/ReplaceRule.h"
@@ -26,6 +28,8 @@ const char* const kUsage =
     "                                                      the extension\n"
     "  number [--prefix T] [--suffix T] [--keep-name] [--start T] [--width N] [--step N]\n"
     "         [--letters [--lower]]                        编号 number from 0 (or A, a), width and step 1\n"
+    "  convert MODE [--separator C]                        转换 MODE: upper, lower, upper-first,\n"
+    "                                                      alternate, swap, upper-words\n"
     "\n"
     "不加 --apply 时只预览：每项输出 \"原名<TAB>新名\"。\n"
     "Without --apply: preview, one line \"old<TAB>new\" per entry, exit 0.\n"
@@ -41,6 +45,7 @@ struct Options {
   std::map<std::string, std::string> values;  // --name value
   std::map<std::string, bool> flags;          // --name
   std::vector<std::string> paths;
+  std::string mode;  // convert's MODE
   bool has(const std::string& k) const { return values.count(k) || flags.count(k); }
 };
 
@@ -49,12 +54,14 @@ const std::map<std::string, std::vector<std::string>> kValueOptions = {
     {"insert", {"--text", "--at"}},
     {"delete", {"--count", "--at"}},
     {"number", {"--prefix", "--suffix", "--start", "--width", "--step"}},
+    {"convert", {"--separator"}},
 };
 const std::map<std::string, std::vector<std::string>> kFlagOptions = {
     {"replace", {"--ignore-case", "--all"}},
     {"insert", {"--append"}},
     {"delete", {"--from-end"}},
     {"number", {"--keep-name", "--letters", "--lower"}},
+    {"convert", {}},
 };
 
 bool Contains(const std::vector<std::string>& v, const std::string& s) {
@@ -77,7 +84,16 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
   const auto& valueOpts = kValueOptions.at(o.rule);
   const auto& flagOpts = kFlagOptions.at(o.rule);
   bool onlyPaths = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  std::size_t first = 1;
+  if (o.rule == "convert") {
+    if (args.size() < 2 || args[1].rfind("-", 0) == 0) {
+      problem = "convert needs a MODE";
+      return std::nullopt;
+    }
+    o.mode = args[1];
+    first = 2;
+  }
+  for (std::size_t i = first; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (onlyPaths || a.empty() || a[0] != '-' || a == "-") {
       o.paths.push_back(a);
@@ -186,6 +202,25 @@ std::string PreviewNumbers(const Options& o, RenameQueue& rows) {
   return problem;
 }
 
+std::string PreviewConversion(const Options& o, RenameQueue& rows) {
+  // MODE stands right after the rule name.
+  std::string problem;
+  const Bytes separator = Arg(o, "--separator", problem);
+  const std::string& mode = o.mode;
+  std::function<Bytes(const Bytes&)> convert;
+  if (mode == "upper") convert = [](const Bytes& n) { return AnsiUpperCase(n); };
+  else if (mode == "lower") convert = [](const Bytes& n) { return AnsiLowerCase(n); };
+  else if (mode == "upper-first") convert = [](const Bytes& n) { return UpperFirstLetter(n); };
+  else if (mode == "alternate") convert = [](const Bytes& n) { return AlternateCase(n); };
+  else if (mode == "swap") convert = [](const Bytes& n) { return SwapCase(n); };
+  else if (mode == "upper-words")
+    convert = [&](const Bytes& n) { return UpperEachWord(n, separator); };
+  else return "unknown convert mode: " + mode;
+  if (o.has("--separator") && mode != "upper-words") return "--separator goes with upper-words";
+  for (QueueItem& r : rows) r.NewName = convert(r.OriginalName);
+  return problem;
+}
+
 // Fills NewName of every row by the rule; returns a problem text on bad usage.
 std::string Preview(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries,
                     FileSystem& fs) {
@@ -217,6 +252,7 @@ std::string Preview(const Options& o, RenameQueue& rows, const std::vector<Entry
     return problem;
   }
   if (o.rule == "number") return PreviewNumbers(o, rows);
+  if (o.rule == "convert") return PreviewConversion(o, rows);
   // delete
   if (!o.has("--count") || o.has("--at") == o.has("--from-end"))
     return "delete needs --count and one of --at or --from-end";

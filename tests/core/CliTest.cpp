@@ -115,3 +115,14 @@ TEST(Cli, NumbersLikeTheWindow) {
   EXPECT_EQ(r.err, "'abc' is not a valid integer value\n");
   EXPECT_TRUE(r.out.empty());
 }
+
+TEST(Cli, ConvertsCase) {
+  TempDir d;
+  d.WriteFile("hello big world.txt", "");
+  auto r = Cli(d, {"convert", "upper-words", "--separator", "_", "hello big world.txt"});
+  EXPECT_EQ(r.out, "hello big world.txt\tHello_Big_World.txt\n");
+  r = Cli(d, {"convert", "swap", "hello big world.txt"});
+  EXPECT_EQ(r.out, "hello big world.txt\tHELLO BIG WORLD.TXT\n");
+  EXPECT_EQ(Cli(d, {"convert", "sideways", "hello big world.txt"}).status, 2);
+  EXPECT_EQ(Cli(d, {"convert", "--separator", "_", "hello big world.txt"}).status, 2);
+}
