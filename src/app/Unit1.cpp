@@ -1105,26 +1105,17 @@ void TForm1::RadioButton3Click() {
   Edit1->setEnabled(RadioButton11->isChecked());
   // The first ticked button in this order decides. Numerals and pinyin
   // arrive with their own rules and write nothing until then.
-  std::function<Bytes(const Bytes&)> convert;
-  if (RadioButton3->isChecked() || RadioButton4->isChecked() || RadioButton5->isChecked()) {
+  if (RadioButton3->isChecked() || RadioButton4->isChecked() || RadioButton5->isChecked())
     return;
-  } else if (RadioButton6->isChecked()) {
-    convert = [](const Bytes& n) { return AnsiUpperCase(n); };
-  } else if (RadioButton7->isChecked()) {
-    convert = [](const Bytes& n) { return AnsiLowerCase(n); };
-  } else if (RadioButton8->isChecked()) {
-    convert = [](const Bytes& n) { return UpperFirstLetter(n); };
-  } else if (RadioButton9->isChecked()) {
-    convert = [](const Bytes& n) { return AlternateCase(n); };
-  } else if (RadioButton10->isChecked()) {
-    convert = [](const Bytes& n) { return SwapCase(n); };
-  } else if (RadioButton11->isChecked()) {
-    const Bytes separator = CheckBox4->isChecked() ? Typed(Edit1->text()) : Bytes();
-    convert = [separator](const Bytes& n) { return UpperEachWord(n, separator); };
-  } else {
-    return;
-  }
-  for (QueueItem& r : rows) r.NewName = convert(r.OriginalName);
+  const std::pair<QRadioButton*, CaseConversion> order[] = {
+      {RadioButton6, CaseConversion::Upper},     {RadioButton7, CaseConversion::Lower},
+      {RadioButton8, CaseConversion::UpperFirst}, {RadioButton9, CaseConversion::Alternate},
+      {RadioButton10, CaseConversion::Swap},     {RadioButton11, CaseConversion::UpperWords}};
+  const auto chosen = std::find_if(std::begin(order), std::end(order),
+                                   [](const auto& o) { return o.first->isChecked(); });
+  if (chosen == std::end(order)) return;
+  const Bytes separator = CheckBox4->isChecked() ? Typed(Edit1->text()) : Bytes();
+  for (QueueItem& r : rows) r.NewName = ConvertCase(chosen->second, r.OriginalName, separator);
   queueModel_->RowsChanged();
 }
 

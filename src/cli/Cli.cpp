@@ -1,7 +1,6 @@
 #include "cli/Cli.h"
 
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <optional>
 
@@ -207,17 +206,14 @@ std::string PreviewConversion(const Options& o, RenameQueue& rows) {
   std::string problem;
   const Bytes separator = Arg(o, "--separator", problem);
   const std::string& mode = o.mode;
-  std::function<Bytes(const Bytes&)> convert;
-  if (mode == "upper") convert = [](const Bytes& n) { return AnsiUpperCase(n); };
-  else if (mode == "lower") convert = [](const Bytes& n) { return AnsiLowerCase(n); };
-  else if (mode == "upper-first") convert = [](const Bytes& n) { return UpperFirstLetter(n); };
-  else if (mode == "alternate") convert = [](const Bytes& n) { return AlternateCase(n); };
-  else if (mode == "swap") convert = [](const Bytes& n) { return SwapCase(n); };
-  else if (mode == "upper-words")
-    convert = [&](const Bytes& n) { return UpperEachWord(n, separator); };
-  else return "unknown convert mode: " + mode;
+  static const std::map<std::string, CaseConversion> modes = {
+      {"upper", CaseConversion::Upper},          {"lower", CaseConversion::Lower},
+      {"upper-first", CaseConversion::UpperFirst}, {"alternate", CaseConversion::Alternate},
+      {"swap", CaseConversion::Swap},            {"upper-words", CaseConversion::UpperWords}};
+  const auto it = modes.find(mode);
+  if (it == modes.end()) return "unknown convert mode: " + mode;
   if (o.has("--separator") && mode != "upper-words") return "--separator goes with upper-words";
-  for (QueueItem& r : rows) r.NewName = convert(r.OriginalName);
+  for (QueueItem& r : rows) r.NewName = ConvertCase(it->second, r.OriginalName, separator);
   return problem;
 }
 
