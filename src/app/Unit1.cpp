@@ -28,7 +28,7 @@
 #include "app/Unit2.h"
 #include "content/ContentEnabling.h"
 #include "queue/Execution.h"
-#include "rules/CaseRules.h"
+#include "rules/Conversions.h"
 #include "rules/InsertDeleteRules.h"
 #include "rules/Numbering.h"
 #include "text/IntegerText.h"
@@ -1103,19 +1103,20 @@ void TForm1::RadioButton3Click() {
   if (rows.empty()) return;
   CheckBox4->setEnabled(RadioButton11->isChecked());
   Edit1->setEnabled(RadioButton11->isChecked());
-  // The first ticked button in this order decides. Numerals and pinyin
-  // arrive with their own rules and write nothing until then.
-  if (RadioButton3->isChecked() || RadioButton4->isChecked() || RadioButton5->isChecked())
+  // The first ticked button in this order decides. Pinyin arrives with
+  // its converter and writes nothing until then.
+  if (RadioButton5->isChecked())
     return;
-  const std::pair<QRadioButton*, CaseConversion> order[] = {
-      {RadioButton6, CaseConversion::Upper},     {RadioButton7, CaseConversion::Lower},
-      {RadioButton8, CaseConversion::UpperFirst}, {RadioButton9, CaseConversion::Alternate},
-      {RadioButton10, CaseConversion::Swap},     {RadioButton11, CaseConversion::UpperWords}};
+  const std::pair<QRadioButton*, Conversion> order[] = {
+      {RadioButton3, Conversion::DigitsToChinese}, {RadioButton4, Conversion::ChineseToDigits},
+      {RadioButton6, Conversion::Upper},           {RadioButton7, Conversion::Lower},
+      {RadioButton8, Conversion::UpperFirst},      {RadioButton9, Conversion::Alternate},
+      {RadioButton10, Conversion::Swap},           {RadioButton11, Conversion::UpperWords}};
   const auto chosen = std::find_if(std::begin(order), std::end(order),
                                    [](const auto& o) { return o.first->isChecked(); });
   if (chosen == std::end(order)) return;
   const Bytes separator = CheckBox4->isChecked() ? Typed(Edit1->text()) : Bytes();
-  for (QueueItem& r : rows) r.NewName = ConvertCase(chosen->second, r.OriginalName, separator);
+  for (QueueItem& r : rows) r.NewName = ConvertName(chosen->second, r.OriginalName, separator);
   queueModel_->RowsChanged();
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "queue/Execution.h"
-#include "rules/CaseRules.h"
+#include "rules/Conversions.h"
 #include "rules/InsertDeleteRules.h"
 #include "rules/Numbering.h"
 #include "rules/ReplaceRule.h"
@@ -27,8 +27,9 @@ const char* const kUsage =
     "                                                      the extension\n"
     "  number [--prefix T] [--suffix T] [--keep-name] [--start T] [--width N] [--step N]\n"
     "         [--letters [--lower]]                        编号 number from 0 (or A, a), width and step 1\n"
-    "  convert MODE [--separator C]                        转换 MODE: upper, lower, upper-first,\n"
-    "                                                      alternate, swap, upper-words\n"
+    "  convert MODE [--separator C]                        转换 MODE: digits-to-chinese,\n"
+    "                                                      chinese-to-digits, upper, lower,\n"
+    "                                                      upper-first, alternate, swap, upper-words\n"
     "\n"
     "不加 --apply 时只预览：每项输出 \"原名<TAB>新名\"。\n"
     "Without --apply: preview, one line \"old<TAB>new\" per entry, exit 0.\n"
@@ -206,14 +207,19 @@ std::string PreviewConversion(const Options& o, RenameQueue& rows) {
   std::string problem;
   const Bytes separator = Arg(o, "--separator", problem);
   const std::string& mode = o.mode;
-  static const std::map<std::string, CaseConversion> modes = {
-      {"upper", CaseConversion::Upper},          {"lower", CaseConversion::Lower},
-      {"upper-first", CaseConversion::UpperFirst}, {"alternate", CaseConversion::Alternate},
-      {"swap", CaseConversion::Swap},            {"upper-words", CaseConversion::UpperWords}};
+  static const std::map<std::string, Conversion> modes = {
+      {"digits-to-chinese", Conversion::DigitsToChinese},
+      {"chinese-to-digits", Conversion::ChineseToDigits},
+      {"upper", Conversion::Upper},
+      {"lower", Conversion::Lower},
+      {"upper-first", Conversion::UpperFirst},
+      {"alternate", Conversion::Alternate},
+      {"swap", Conversion::Swap},
+      {"upper-words", Conversion::UpperWords}};
   const auto it = modes.find(mode);
   if (it == modes.end()) return "unknown convert mode: " + mode;
   if (o.has("--separator") && mode != "upper-words") return "--separator goes with upper-words";
-  for (QueueItem& r : rows) r.NewName = ConvertCase(it->second, r.OriginalName, separator);
+  for (QueueItem& r : rows) r.NewName = ConvertName(it->second, r.OriginalName, separator);
   return problem;
 }
 

@@ -62,18 +62,3 @@ Bytes UpperEachWord(std::string_view name, std::string_view separator) {
 
 }  // namespace ulmaro
 
-namespace ulmaro {
-
-Bytes ConvertCase(CaseConversion c, std::string_view name, std::string_view separator) {
-  switch (c) {
-    case CaseConversion::Upper: return AnsiUpperCase(name);
-    case CaseConversion::Lower: return AnsiLowerCase(name);
-    case CaseConversion::UpperFirst: return UpperFirstLetter(name);
-    case CaseConversion::Alternate: return AlternateCase(name);
-    case CaseConversion::Swap: return SwapCase(name);
-    case CaseConversion::UpperWords: return UpperEachWord(name, separator);
-  }
-  return Bytes(name);
-}
-
-}  // namespace ulmaro

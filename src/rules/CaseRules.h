@@ -17,10 +17,3 @@ Bytes UpperEachWord(std::string_view name, std::string_view separator);
 
 }  // namespace ulmaro
 
-namespace ulmaro {
-
-// The case changes of the conversion group, as one choice.
-enum class CaseConversion { Upper, Lower, UpperFirst, Alternate, Swap, UpperWords };
-Bytes ConvertCase(CaseConversion c, std::string_view name, std::string_view separator);
-
-}  // namespace ulmaro

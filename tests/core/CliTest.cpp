@@ -123,6 +123,11 @@ TEST(Cli, ConvertsCase) {
   EXPECT_EQ(r.out, "hello big world.txt\tHello_Big_World.txt\n");
   r = Cli(d, {"convert", "swap", "hello big world.txt"});
   EXPECT_EQ(r.out, "hello big world.txt\tHELLO BIG WORLD.TXT\n");
+  d.WriteFile("第十二集.mp4", "");
+  r = Cli(d, {"convert", "chinese-to-digits", "--apply", "第十二集.mp4"});
+  EXPECT_EQ(r.out, "第十二集.mp4\t第12集.mp4\t成功\n");
+  r = Cli(d, {"convert", "digits-to-chinese", "第12集.mp4"});
+  EXPECT_EQ(r.out, "第12集.mp4\t第十二集.mp四\n");
   EXPECT_EQ(Cli(d, {"convert", "sideways", "hello big world.txt"}).status, 2);
   EXPECT_EQ(Cli(d, {"convert", "--separator", "_", "hello big world.txt"}).status, 2);
 }

@@ -417,6 +417,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(Column(w, 1), QStringList{"Hello Big World.txt"});
     w.CheckBox4->setChecked(true);
     QCOMPARE(Column(w, 1), QStringList{"Hello_Big_World.txt"});
+
+    TForm1& n = Window({"第十二集.mp4", "第10集.mp4"});
+    n.Button1->click();
+    n.RadioButton4->setChecked(true);
+    const QStringList digits = Column(n, 1);
+    QCOMPARE(digits, (QStringList{"第10集.mp4", "第12集.mp4"}));
+    n.RadioButton3->setChecked(true);
+    QCOMPARE(Column(n, 1), (QStringList{"第十集.mp四", "第十二集.mp四"}));
+    n.RadioButton4->setChecked(true);
+    QCOMPARE(Column(n, 1), digits);
   }
 
   void contentPageEnabling() {

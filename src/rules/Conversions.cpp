@@ -1,0 +1,22 @@
+#include "rules/Conversions.h"
+
+#include "rules/CaseRules.h"
+#include "rules/ChineseNumerals.h"
+
+namespace ulmaro {
+
+Bytes ConvertName(Conversion c, std::string_view name, std::string_view separator) {
+  switch (c) {
+    case Conversion::DigitsToChinese: return DigitsToChinese(name);
+    case Conversion::ChineseToDigits: return ChineseToDigits(name);
+    case Conversion::Upper: return AnsiUpperCase(name);
+    case Conversion::Lower: return AnsiLowerCase(name);
+    case Conversion::UpperFirst: return UpperFirstLetter(name);
+    case Conversion::Alternate: return AlternateCase(name);
+    case Conversion::Swap: return SwapCase(name);
+    case Conversion::UpperWords: return UpperEachWord(name, separator);
+  }
+  return Bytes(name);
+}
+
+}  // namespace ulmaro
