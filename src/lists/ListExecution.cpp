@@ -1,0 +1,57 @@
+#include "lists/ListExecution.h"
+
+#include "text/Codec.h"
+#include "text/Texts.h"
+
+namespace ulmaro {
+
+void RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldList,
+                  const std::vector<Bytes>& newList, bool backup, FileSystem& fs,
+                  const ProgressFn& progress) {
+  if (queue.empty()) return;
+  const Bytes dir = queue[0].Path;
+  const bool dirUndecodable = queue[0].Undecodable && !GbToUtf8(dir);
+  const std::size_t n = std::min({oldList.size(), newList.size(), queue.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    QueueItem& row = queue[i];
+    BackupQueueItem(fs, backup, row);
+    const Bytes& from = oldList[i];
+    const Bytes to = newList[i] + ExtractFileExt(from);
+    if (!dirUndecodable && RenameInDirectory(fs, dir, from, to)) {
+      row.OriginalName = ExtractFileName(from);
+      row.NewName = ExtractFileName(to);
+      row.Result = texts::Success();
+    } else {
+      row.Result = texts::Failure();
+    }
+    if (progress) progress(i + 1, queue.size());
+  }
+}
+
+std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<Pair>& pairs,
+                                    bool backup, FileSystem& fs,
+                                    const std::function<bool(const QueueItem&)>& isDirectory,
+                                    const ProgressFn& progress) {
+  const std::size_t n = queue.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const QueueItem& row = queue[i];
+    if (isDirectory(row)) continue;
+    const Bytes shown = row.Path + "/" + row.OriginalName;
+    const auto dir = GbToUtf8(row.Path);
+    const auto name = GbToUtf8(row.OriginalName);
+    std::optional<std::string> content;
+    if (dir && name && !row.Undecodable) content = fs.ReadFile(JoinPath(*dir, *name));
+    if (!content) return GbText("无法读取文件 \"") + shown + "\"";
+    // Zero bytes mark images, archives and office files: turning their line
+    // breaks into CR LF would corrupt them.
+    if (content->find('\0') != std::string::npos) continue;
+    BackupQueueItem(fs, backup, row);
+    const std::string replaced = ReplaceInContent(*content, pairs);
+    if (replaced != *content && !fs.WriteFileAtomic(JoinPath(*dir, *name), replaced))
+      return GbText("无法写入文件 \"") + shown + "\"";
+    if (progress) progress(i + 1, n);
+  }
+  return std::nullopt;
+}
+
+}  // namespace ulmaro
