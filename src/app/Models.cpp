@@ -117,7 +117,30 @@ QVariant StringListModel::headerData(int section, Qt::Orientation o, int role) c
   return {};
 }
 
-void StringListModel::Reset() {
+void StringListModel::Append(std::vector<Bytes> captions) {
+  if (captions.empty()) return;
+  const int first = rowCount();
+  beginInsertRows({}, first, first + static_cast<int>(captions.size()) - 1);
+  rows_.insert(rows_.end(), std::make_move_iterator(captions.begin()),
+               std::make_move_iterator(captions.end()));
+  endInsertRows();
+}
+
+void StringListModel::Clear() {
   beginResetModel();
+  rows_.clear();
   endResetModel();
+}
+
+void StringListModel::RemoveRows(const std::vector<bool>& remove) {
+  beginResetModel();
+  std::vector<Bytes> kept;
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (!remove[i]) kept.push_back(std::move(rows_[i]));
+  rows_ = std::move(kept);
+  endResetModel();
+}
+
+void StringListModel::RowsChanged() {
+  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
 }

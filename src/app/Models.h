@@ -62,13 +62,16 @@ class StringListModel : public QAbstractTableModel {
   StringListModel(const QString& header, QObject* parent = nullptr)
       : QAbstractTableModel(parent), header_(header) {}
   std::vector<ulmaro::Bytes>& rows() { return rows_; }
+  void Append(std::vector<ulmaro::Bytes> captions);
+  void Clear();
+  void RemoveRows(const std::vector<bool>& remove);
+  void RowsChanged();
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
-  void Reset();
 
  private:
   QString header_;

@@ -27,7 +27,9 @@
 
 #include "app/Unit2.h"
 #include "content/ContentEnabling.h"
+#include "lists/ListExecution.h"
 #include "queue/Execution.h"
+#include "queue/ListFiles.h"
 #include "rules/Conversions.h"
 #include "rules/InsertDeleteRules.h"
 #include "rules/Numbering.h"
@@ -730,6 +732,22 @@ void TForm1::ConnectHandlers() {
                        CheckBox17, CheckBox18})
     onToggle(c, &TForm1::RadioButton14Click);
 
+  // Page 1 and the moves and files of the three lists.
+  const std::pair<QPushButton*, void (TForm1::*)()> clicks[] = {
+      {Button33, &TForm1::Button33Click}, {Button36, &TForm1::Button36Click},
+      {Button18, &TForm1::Button18Click}, {Button29, &TForm1::Button29Click},
+      {Button19, &TForm1::Button19Click}, {Button28, &TForm1::Button28Click},
+      {Button30, &TForm1::Button30Click}, {Button5, &TForm1::Button5Click},
+      {Button6, &TForm1::Button6Click},   {Button7, &TForm1::Button7Click},
+      {Button8, &TForm1::Button8Click},   {Button34, &TForm1::Button34Click},
+      {Button20, &TForm1::Button20Click}, {Button21, &TForm1::Button21Click},
+      {Button35, &TForm1::Button35Click}, {Button37, &TForm1::Button37Click},
+      {Button27, &TForm1::Button27Click}, {Button26, &TForm1::Button26Click},
+      {Button38, &TForm1::Button38Click}, {Button9, &TForm1::Button9Click},
+      {Button23, &TForm1::Button23Click}, {Button24, &TForm1::Button24Click},
+      {Button22, &TForm1::Button22Click}, {Button25, &TForm1::Button25Click}};
+  for (const auto& [button, handler] : clicks) on(button, &QPushButton::clicked, handler);
+
   // Browser.
   connect(DriveComboBox1, &QComboBox::activated, this, &TForm1::OnDriveChosen);
   connect(DirectoryListBox1, &QListWidget::itemActivated, this, &TForm1::OnDirectoryOpened);
@@ -989,12 +1007,9 @@ void TForm1::LabeledEdit4Change() {
     const Bytes with = StripInvalidChars(Typed(LabeledEdit5->text()));
     const bool ignoreCase = CheckBox5->isChecked();
     const bool all = CheckBox6->isChecked();
-    for (QueueItem& r : rows) {
-      // The directory test looks in the directory the browser shows.
-      const auto native = GbToUtf8(r.OriginalName);
-      const bool isDir = native && !native->empty() && fs_.IsDirectory(*native);
-      r.NewName = ReplaceInName(r.OriginalName, isDir, find, with, ignoreCase, all);
-    }
+    for (QueueItem& r : rows)
+      r.NewName = ReplaceInName(r.OriginalName, IsDirectoryHere(r.OriginalName), find, with,
+                                ignoreCase, all);
   }
   queueModel_->RowsChanged();
 }
@@ -1147,3 +1162,186 @@ void TForm1::RadioButton14Click() {
 }
 
 void TForm1::Button31Click() {}
+
+// ---- String lists and list execution ----
+
+namespace {
+const QString kChooseMode =
+    QStringLiteral("请选择操作类型：\"目录及文件改名\" 或 \"文件内容替换\"");
+
+std::vector<bool> SelectedRows(QAbstractItemView* view, std::size_t count) {
+  std::vector<bool> selected(count, false);
+  for (const QModelIndex& i : view->selectionModel()->selectedIndexes())
+    if (static_cast<std::size_t>(i.row()) < count) selected[static_cast<std::size_t>(i.row())] = true;
+  return selected;
+}
+
+void SelectRows(QAbstractItemView* view, const std::vector<bool>& selected) {
+  QItemSelection selection;
+  const int columns = view->model()->columnCount();
+  for (std::size_t i = 0; i < selected.size(); ++i)
+    if (selected[i]) {
+      const int r = static_cast<int>(i);
+      selection.select(view->model()->index(r, 0), view->model()->index(r, columns - 1));
+    }
+  view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+}  // namespace
+
+bool TForm1::IsDirectoryHere(const Bytes& name) {
+  // Looked up in the directory the browser shows, whatever the row's path.
+  const auto native = GbToUtf8(name);
+  return native && !native->empty() && fs_.IsDirectory(*native);
+}
+
+void TForm1::AddToList(StringListModel& list, const char* placeholder) {
+  if (RadioButton12->isChecked()) {
+    std::vector<Bytes> names;
+    for (const QueueItem& r : queueModel_->rows()) names.push_back(r.OriginalName);
+    list.Append(std::move(names));
+  } else if (RadioButton13->isChecked()) {
+    list.Append({GbText(placeholder)});
+  } else {
+    dialogs_.Message(this, kChooseMode);
+  }
+}
+
+void TForm1::DeleteSelected(QTreeView* view, StringListModel& list) {
+  if (list.rows().empty()) return;
+  list.RemoveRows(SelectedRows(view, list.rows().size()));
+}
+
+void TForm1::Button33Click() { AddToList(*oldStrings_, "输入换掉字符串"); }
+void TForm1::Button36Click() { AddToList(*newStrings_, "输入代替字符串"); }
+void TForm1::Button18Click() { DeleteSelected(ListView2, *oldStrings_); }
+void TForm1::Button29Click() { DeleteSelected(ListView3, *newStrings_); }
+void TForm1::Button19Click() { oldStrings_->Clear(); }
+void TForm1::Button28Click() { newStrings_->Clear(); }
+
+void TForm1::Button30Click() {
+  RenameQueue& queue = queueModel_->rows();
+  const auto& olds = oldStrings_->rows();
+  const auto& news = newStrings_->rows();
+  if (queue.empty() || olds.empty() || news.empty()) return;
+  const auto progress = [this](std::size_t done, std::size_t total) {
+    SetStatus(Shown(ProgressText(done, total)));
+  };
+  // Every pair needs its partners: refuse before anything is touched.
+  const auto refuse = [&](const QString& what, std::size_t have) {
+    dialogs_.Message(this, QStringLiteral("原串列表有 %1 行，%2只有 %3 行，不能执行！")
+                               .arg(olds.size()).arg(what).arg(have));
+  };
+  if (RadioButton12->isChecked()) {
+    if (news.size() < olds.size()) return refuse(QStringLiteral("新串列表"), news.size());
+    if (queue.size() < olds.size()) return refuse(QStringLiteral("文件列表"), queue.size());
+    RenameByList(queue, olds, news, CheckBox1->isChecked(), fs_, progress);
+    queueModel_->RowsChanged();
+  } else if (RadioButton13->isChecked()) {
+    if (news.size() < olds.size()) return refuse(QStringLiteral("新串列表"), news.size());
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i < olds.size(); ++i) pairs.emplace_back(olds[i], news[i]);
+    const auto error = ReplaceInFiles(
+        queue, pairs, CheckBox1->isChecked(), fs_,
+        [this](const QueueItem& r) { return IsDirectoryHere(r.OriginalName); }, progress);
+    if (error) throw UserError(*error);
+  } else {
+    dialogs_.Message(this, kChooseMode);
+  }
+  SetStatus(Shown(texts::AllDone()));
+  RefreshBrowser();
+}
+
+// ---- Block moves ----
+
+void TForm1::MoveQueueRows(Move move, const char* status) {
+  RenameQueue& rows = queueModel_->rows();
+  std::vector<bool> selected = SelectedRows(ListView1, rows.size());
+  if (!MoveBlock(rows, selected, move)) return;
+  queueModel_->RowsChanged();
+  SelectRows(ListView1, selected);
+  SetStatus(QString::fromUtf8(status));
+}
+
+void TForm1::MoveListRows(QTreeView* view, StringListModel& list, Move move) {
+  std::vector<bool> selected = SelectedRows(view, list.rows().size());
+  if (!MoveBlock(list.rows(), selected, move)) return;
+  list.RowsChanged();
+  SelectRows(view, selected);
+}
+
+void TForm1::Button5Click() { MoveQueueRows(Move::Top, "文件移顶完毕！"); }
+void TForm1::Button6Click() { MoveQueueRows(Move::Up, "文件上移完毕！"); }
+void TForm1::Button7Click() { MoveQueueRows(Move::Down, "文件下移完毕！"); }
+void TForm1::Button8Click() { MoveQueueRows(Move::Bottom, "文件移底完毕！"); }
+void TForm1::Button34Click() { MoveListRows(ListView2, *oldStrings_, Move::Top); }
+void TForm1::Button20Click() { MoveListRows(ListView2, *oldStrings_, Move::Up); }
+void TForm1::Button21Click() { MoveListRows(ListView2, *oldStrings_, Move::Down); }
+void TForm1::Button35Click() { MoveListRows(ListView2, *oldStrings_, Move::Bottom); }
+void TForm1::Button37Click() { MoveListRows(ListView3, *newStrings_, Move::Top); }
+void TForm1::Button27Click() { MoveListRows(ListView3, *newStrings_, Move::Up); }
+void TForm1::Button26Click() { MoveListRows(ListView3, *newStrings_, Move::Down); }
+void TForm1::Button38Click() { MoveListRows(ListView3, *newStrings_, Move::Bottom); }
+
+// ---- List text files ----
+
+void TForm1::SaveExport(const Bytes& defaultName, const std::string& text) {
+  const auto chosen = dialogs_.SaveFile(this, QStringLiteral("文本文件 (*.txt)"),
+                                        QString::fromStdString(Utf8Lossy(fs_.CurrentDirectory())),
+                                        Shown(defaultName));
+  if (!chosen) return;
+  // ".txt" is always appended, so the file written is not the one picked:
+  // ask before replacing it.
+  const QString target = *chosen + QStringLiteral(".txt");
+  const std::string native = QFile::encodeName(target).toStdString();
+  if (fs_.Exists(native) &&
+      !dialogs_.Ask(this, QStringLiteral("文件 \"%1\" 已存在，要替换它吗？").arg(target)))
+    return;
+  if (!fs_.WriteFileAtomic(native, text))
+    throw UserError(GbText("无法写入文件 \"") + Typed(target) + "\"");
+}
+
+static std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return t;
+}
+
+void TForm1::Button9Click() {
+  const RenameQueue& rows = queueModel_->rows();
+  if (rows.empty()) {
+    dialogs_.Message(this, QStringLiteral("文件列表没有内容,不能导出文件!"));
+    return;
+  }
+  const Bytes name = DefaultExportName("FileList", clock_ ? clock_() : LocalNow());
+  SetStatus(Shown(texts::Processing()));
+  SaveExport(name, QueueExportText(rows));
+  SetStatus(QStringLiteral("文件导出完毕！"));
+}
+
+void TForm1::ExportList(StringListModel& list, const char* prefix, const char* emptyMessage) {
+  if (list.rows().empty()) {
+    dialogs_.Message(this, QString::fromUtf8(emptyMessage));
+    return;
+  }
+  SaveExport(DefaultExportName(prefix, clock_ ? clock_() : LocalNow()), ListExportText(list.rows()));
+}
+
+void TForm1::Button23Click() { ExportList(*oldStrings_, "OldList", "原串列表没有内容,不能导出文件!"); }
+void TForm1::Button24Click() { ExportList(*newStrings_, "NewList", "新串列表没有内容,不能导出文件!"); }
+
+void TForm1::ImportList(StringListModel& list) {
+  const auto chosen =
+      dialogs_.OpenFile(this, QStringLiteral("文本文件 (*.txt *.log)"), lastOpenFile_);
+  if (chosen) {
+    lastOpenFile_ = *chosen;
+    const auto bytes = fs_.ReadFile(QFile::encodeName(*chosen).toStdString());
+    if (!bytes) throw UserError(GbText("无法读取文件 \"") + Typed(*chosen) + "\"");
+    list.Append(ImportLines(*bytes));
+  }
+  if (RadioButton13->isChecked() && queueModel_->rows().empty())
+    dialogs_.Message(this, QStringLiteral("请将文件添加至文件列表"));
+}
+
+void TForm1::Button22Click() { ImportList(*oldStrings_); }
+void TForm1::Button25Click() { ImportList(*newStrings_); }

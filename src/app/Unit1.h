@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "app/Models.h"
 #include "app/Widgets.h"
 #include "platform/FileSystem.h"
+#include "queue/BlockMoves.h"
 
 class QCheckBox;
 class QComboBox;
@@ -130,6 +132,36 @@ class TForm1 : public QMainWindow {
   void RadioButton3Click();
   void RadioButton14Click();
   void Button31Click();
+  // Page 1: string lists and list execution.
+  void Button33Click();
+  void Button36Click();
+  void Button18Click();
+  void Button29Click();
+  void Button19Click();
+  void Button28Click();
+  void Button30Click();
+  // Block moves of the three lists.
+  void Button5Click();
+  void Button6Click();
+  void Button7Click();
+  void Button8Click();
+  void Button34Click();
+  void Button20Click();
+  void Button21Click();
+  void Button35Click();
+  void Button37Click();
+  void Button27Click();
+  void Button26Click();
+  void Button38Click();
+  // List text files.
+  void Button9Click();
+  void Button23Click();
+  void Button24Click();
+  void Button22Click();
+  void Button25Click();
+
+  // The local time the default export names are made from.
+  void SetClock(std::function<std::tm()> clock) { clock_ = std::move(clock); }
 
   // --- browser ---
   QString CurrentDirectory() const { return QString::fromStdString(directory_); }
@@ -172,6 +204,14 @@ class TForm1 : public QMainWindow {
   void Guard(const std::function<void()>& handler);
   static void Untick(QRadioButton* button);
   char BaseLetter() const;
+  void AddToList(StringListModel& list, const char* placeholder);
+  void DeleteSelected(QTreeView* view, StringListModel& list);
+  void MoveQueueRows(ulmaro::Move move, const char* status);
+  void MoveListRows(QTreeView* view, StringListModel& list, ulmaro::Move move);
+  void ExportList(StringListModel& list, const char* prefix, const char* emptyMessage);
+  void SaveExport(const ulmaro::Bytes& defaultName, const std::string& text);
+  void ImportList(StringListModel& list);
+  bool IsDirectoryHere(const ulmaro::Bytes& name);
   void SetStartText(const ulmaro::Bytes& text);
 
   ulmaro::FileSystem& fs_;
@@ -183,4 +223,6 @@ class TForm1 : public QMainWindow {
   std::string directory_;
   QString mask_ = QStringLiteral("*.*");
   std::map<std::string, std::string> lastDirectoryOnDrive_;
+  std::function<std::tm()> clock_;
+  QString lastOpenFile_;
 };

@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include "TempDir.h"
+#include <unistd.h>
 #include "app/Application.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -427,6 +428,144 @@ class MainWindowTest : public QObject {
     QCOMPARE(Column(n, 1), (QStringList{"第十集.mp四", "第十二集.mp四"}));
     n.RadioButton4->setChecked(true);
     QCOMPARE(Column(n, 1), digits);
+  }
+
+  void listPageAddDeleteAndRenameByList() {
+    TForm1& w = Window({"a.txt", "readme", "taken.txt", "x.txt"}, {"photos.2020"});
+    w.Button1->click();  // photos.2020, a.txt, readme, taken.txt, x.txt
+    w.Button33->click();
+    QCOMPARE(dialogs_->messages.last(),
+             QStringLiteral("请选择操作类型：\"目录及文件改名\" 或 \"文件内容替换\""));
+    w.TabbedNotebook1->setCurrentIndex(1);
+    w.Button33->click();
+    QCOMPARE(w.oldStrings().rowCount(), 5);
+    w.RadioButton13->setChecked(true);
+    w.Button36->click();
+    QCOMPARE(w.newStrings().data(w.newStrings().index(0, 0), Qt::DisplayRole).toString(),
+             QStringLiteral("输入代替字符串"));
+    w.Button28->click();
+    QCOMPARE(w.newStrings().rowCount(), 0);
+
+    // Keep photos.2020, a.txt, readme, x.txt; x.txt goes to an existing name.
+    SelectRows(w.ListView2, {3});
+    w.Button18->click();
+    QCOMPARE(w.oldStrings().rowCount(), 4);
+    for (const char* n : {"trip", "b", "notes"}) {
+      w.RadioButton13->setChecked(true);
+      w.Button36->click();
+      w.newStrings().setData(w.newStrings().index(w.newStrings().rowCount() - 1, 0),
+                             QString::fromUtf8(n), Qt::EditRole);
+    }
+    w.RadioButton12->setChecked(true);
+    w.Button30->click();  // the new list is one short: refused, nothing touched
+    QVERIFY(dialogs_->messages.last().contains(QStringLiteral("新串列表")));
+    QVERIFY(dir_->Exists("a.txt"));
+    w.RadioButton13->setChecked(true);
+    w.Button36->click();
+    w.newStrings().setData(w.newStrings().index(3, 0), QStringLiteral("taken"), Qt::EditRole);
+    w.RadioButton12->setChecked(true);
+    w.Button30->click();
+    QVERIFY(dir_->Exists("trip.2020") && dir_->Exists("b.txt") && dir_->Exists("notes"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("x.txt")), QStringLiteral("x.txt"));
+    QCOMPARE(Column(w, 0).mid(0, 4), (QStringList{"photos.2020", "a.txt", "readme", "taken.txt"}));
+    QCOMPARE(Column(w, 1).mid(0, 4), (QStringList{"trip.2020", "b.txt", "notes", ""}));
+    QCOMPARE(Column(w, 3), (QStringList{"成功", "成功", "成功", "失败", ""}));
+    QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
+  }
+
+  void contentModeRewritesFilesAndStopsAtAnUnreadableOne() {
+    TForm1& w = Window({}, {"sub"});
+    dir_->WriteFile("1.txt", "a\nb");
+    dir_->WriteFile("2.txt", "ab");
+    w.RefreshBrowser();
+    w.Button1->click();  // sub, 1.txt, 2.txt
+    w.TabbedNotebook1->setCurrentIndex(1);
+    w.RadioButton13->setChecked(true);
+    w.oldStrings().Append({"a", "b"});
+    w.newStrings().Append({"b", "c"});
+    w.Button30->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("1.txt")), QStringLiteral("c\r\nc"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("2.txt")), QStringLiteral("cc"));
+    QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
+    QCOMPARE(Column(w, 3), QStringList(3, QString()));
+
+    QVERIFY(::unlink((*dir_ / "1.txt").c_str()) == 0);
+    w.SetStatus(QString());
+    w.Button30->click();
+    QCOMPARE(dialogs_->errors.size(), 1);
+    QVERIFY(dialogs_->errors.last().contains(QStringLiteral("1.txt")));
+    QVERIFY(w.Status() != QStringLiteral("全部完成！"));
+  }
+
+  void movesKeepRowsTogetherAndOnlyTheQueueWritesStatus() {
+    TForm1& w = Window({"A", "B", "C", "D", "E", "F"});
+    w.Button1->click();
+    SelectRows(w.ListView1, {1, 3});
+    w.Button8->click();
+    QCOMPARE(Column(w, 0), (QStringList{"A", "D", "E", "F", "B", "C"}));
+    QCOMPARE(w.Status(), QStringLiteral("文件移底完毕！"));
+    SelectRows(w.ListView1, {0});
+    w.SetStatus(QStringLiteral("x"));
+    w.Button6->click();  // the first row cannot go up: no status
+    QCOMPARE(w.Status(), QStringLiteral("x"));
+    w.Button7->click();
+    QCOMPARE(Column(w, 0), (QStringList{"D", "A", "E", "F", "B", "C"}));
+    QCOMPARE(w.Status(), QStringLiteral("文件下移完毕！"));
+    w.Button7->click();  // the same row moves on
+    QCOMPARE(Column(w, 0), (QStringList{"D", "E", "A", "F", "B", "C"}));
+
+    w.oldStrings().Append({"1", "2", "3"});
+    SelectRows(w.ListView2, {2});
+    w.Button34->click();
+    QCOMPARE(w.oldStrings().rows(), (std::vector<Bytes>{"3", "1", "2"}));
+    QCOMPARE(w.Status(), QStringLiteral("文件下移完毕！"));
+  }
+
+  void exportsAndImportsThroughTheDialogs() {
+    TForm1& w = Window({"a.txt"});
+    w.SetClock([] {
+      std::tm t{};
+      t.tm_year = 124; t.tm_mon = 2; t.tm_mday = 3; t.tm_hour = 9; t.tm_min = 5; t.tm_sec = 7;
+      return t;
+    });
+    w.Button9->click();
+    QCOMPARE(dialogs_->messages.last(), QStringLiteral("文件列表没有内容,不能导出文件!"));
+    w.Button1->click();
+    dialogs_->saveAnswer.reset();  // cancelled
+    w.Button9->click();
+    QCOMPARE(w.Status(), QStringLiteral("文件导出完毕！"));
+    dialogs_->saveAnswer = QString::fromStdString(*dir_ / "list.txt");
+    w.Button9->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("list.txt.txt")),
+             QStringLiteral("a.txt            ") + QString::fromStdString(dir_->path()) + "\r\n");
+    dialogs_->answer = false;  // the file exists now: keep it
+    dir_->WriteFile("list.txt.txt", "keep");
+    w.Button9->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("list.txt.txt")), QStringLiteral("keep"));
+
+    w.Button23->click();
+    QCOMPARE(dialogs_->messages.last(), QStringLiteral("原串列表没有内容,不能导出文件!"));
+    w.oldStrings().Append({"x", "", "中"});
+    w.oldStrings().rows().back() = *Utf8ToGb("中");
+    dialogs_->saveAnswer = QString::fromStdString(*dir_ / "old");
+    w.SetStatus(QStringLiteral("s"));
+    w.Button23->click();
+    QCOMPARE(w.Status(), QStringLiteral("s"));
+    dialogs_->openAnswer = QString::fromStdString(*dir_ / "old.txt");
+    w.Button25->click();
+    QCOMPARE(w.newStrings().rows(), w.oldStrings().rows());
+
+    dialogs_->openAnswer = QString::fromStdString(*dir_ / "missing.txt");
+    w.Button22->click();
+    QCOMPARE(dialogs_->errors.size(), 1);
+    QCOMPARE(w.oldStrings().rowCount(), 3);
+
+    w.Button4->click();
+    w.TabbedNotebook1->setCurrentIndex(1);
+    w.RadioButton13->setChecked(true);
+    dialogs_->openAnswer.reset();
+    w.Button22->click();
+    QCOMPARE(dialogs_->messages.last(), QStringLiteral("请将文件添加至文件列表"));
   }
 
   void contentPageEnabling() {
