@@ -4,7 +4,9 @@
 #include <map>
 #include <optional>
 
+#include "lists/ListExecution.h"
 #include "queue/Execution.h"
+#include "queue/ListFiles.h"
 #include "rules/Conversions.h"
 #include "rules/InsertDeleteRules.h"
 #include "rules/Numbering.h"
@@ -30,6 +32,10 @@ const char* const kUsage =
     "  convert MODE [--separator C]                        转换 MODE: digits-to-chinese,\n"
     "                                                      chinese-to-digits, upper, lower,\n"
     "                                                      upper-first, alternate, swap, upper-words\n"
+    "  list --old-list FILE --new-list FILE                列表改名 rename old[i] to new[i] (keeping the\n"
+    "                                                      extension) in the first PATH's directory\n"
+    "  content --old-list FILE --new-list FILE --apply     文件内容替换 replace old[i] by new[i] inside\n"
+    "                                                      every text file PATH (lines end in CR LF)\n"
     "\n"
     "不加 --apply 时只预览：每项输出 \"原名<TAB>新名\"。\n"
     "Without --apply: preview, one line \"old<TAB>new\" per entry, exit 0.\n"
@@ -55,6 +61,8 @@ const std::map<std::string, std::vector<std::string>> kValueOptions = {
     {"delete", {"--count", "--at"}},
     {"number", {"--prefix", "--suffix", "--start", "--width", "--step"}},
     {"convert", {"--separator"}},
+    {"list", {"--old-list", "--new-list"}},
+    {"content", {"--old-list", "--new-list"}},
 };
 const std::map<std::string, std::vector<std::string>> kFlagOptions = {
     {"replace", {"--ignore-case", "--all"}},
@@ -62,6 +70,8 @@ const std::map<std::string, std::vector<std::string>> kFlagOptions = {
     {"delete", {"--from-end"}},
     {"number", {"--keep-name", "--letters", "--lower"}},
     {"convert", {}},
+    {"list", {}},
+    {"content", {}},
 };
 
 bool Contains(const std::vector<std::string>& v, const std::string& s) {
@@ -281,6 +291,67 @@ int BadUsage(std::ostream& err, const std::string& problem) {
   return 2;
 }
 
+std::optional<std::vector<Bytes>> ReadList(FileSystem& fs, const Options& o, const std::string& key,
+                                           std::ostream& err) {
+  const auto it = o.values.find(key);
+  const auto bytes = fs.ReadFile(it->second);
+  if (!bytes) {
+    err << "ulmaro-rename: cannot read " << EscapeNative(it->second) << "\n";
+    return std::nullopt;
+  }
+  return ImportLines(*bytes);
+}
+
+// Rename by list and content replacement: the queue is the PATHs.
+int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries, FileSystem& fs,
+             std::ostream& out, std::ostream& err) {
+  if (!o.has("--old-list") || !o.has("--new-list"))
+    return BadUsage(err, o.rule + " needs --old-list and --new-list");
+  if (o.rule == "content" && !o.has("--apply")) return BadUsage(err, "content needs --apply");
+  const auto olds = ReadList(fs, o, "--old-list", err);
+  const auto news = olds ? ReadList(fs, o, "--new-list", err) : std::nullopt;
+  if (!olds || !news) return 2;
+  // Every pair needs its partners; refuse before anything is touched.
+  if (news->size() < olds->size())
+    return BadUsage(err, "the new list has fewer lines than the old list");
+  if (o.rule == "list" && rows.size() < olds->size())
+    return BadUsage(err, "fewer PATHs than lines in the old list");
+
+  if (o.rule == "list") {
+    if (!o.has("--apply")) {
+      for (std::size_t i = 0; i < olds->size(); ++i)
+        out << EscapeGb((*olds)[i]) << '\t' << EscapeGb((*news)[i] + ExtractFileExt((*olds)[i]))
+            << '\n';
+      return 0;
+    }
+    RenameByList(rows, *olds, *news, o.has("--backup"), fs, nullptr);
+    bool anyFailed = false;
+    for (std::size_t i = 0; i < olds->size(); ++i) {
+      const bool ok = rows[i].Result == texts::Success();
+      anyFailed |= !ok;
+      out << EscapeGb((*olds)[i]) << '\t' << EscapeGb((*news)[i] + ExtractFileExt((*olds)[i]))
+          << '\t' << (ok ? "成功" : "失败") << '\n';
+    }
+    return anyFailed ? 1 : 0;
+  }
+
+  std::vector<Pair> pairs;
+  for (std::size_t i = 0; i < olds->size(); ++i) pairs.emplace_back((*olds)[i], (*news)[i]);
+  const auto isDirectory = [&](const QueueItem& r) {
+    const auto i = static_cast<std::size_t>(&r - rows.data());
+    return fs.IsDirectory(JoinPath(entries[i].dir, entries[i].name));
+  };
+  const auto error = ReplaceInFiles(rows, pairs, o.has("--backup"), fs, isDirectory,
+                                    [&](std::size_t done, std::size_t) {
+                                      out << EscapeNative(entries[done - 1].name) << "\t成功\n";
+                                    });
+  if (error) {
+    err << "ulmaro-rename: " << EscapeGb(*error) << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string EscapeNative(std::string_view bytes) {
@@ -348,6 +419,8 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
     entries.push_back(*e);
     rows.push_back(std::move(item));
   }
+
+  if (o.rule == "list" || o.rule == "content") return RunLists(o, rows, entries, fs, out, err);
 
   try {
     problem = Preview(o, rows, entries, fs);

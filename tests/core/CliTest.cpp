@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "FakeFileSystem.h"
 #include "TempDir.h"
 #include "cli/Cli.h"
 #include "platform/PosixFileSystem.h"
@@ -130,4 +131,58 @@ TEST(Cli, ConvertsCase) {
   EXPECT_EQ(r.out, "第12集.mp4\t第十二集.mp四\n");
   EXPECT_EQ(Cli(d, {"convert", "sideways", "hello big world.txt"}).status, 2);
   EXPECT_EQ(Cli(d, {"convert", "--separator", "_", "hello big world.txt"}).status, 2);
+}
+
+TEST(Cli, ListAndContentRunTheTwoLists) {
+  TempDir d;
+  d.WriteFile("a.txt", "a\nb\n");
+  d.WriteFile("readme", "ab");
+  d.WriteFile("old.lst", "a.txt\nreadme\n");
+  d.WriteFile("new.lst", "b\r\nnotes");
+  auto r = Cli(d, {"list", "--old-list", "old.lst", "--new-list", "new.lst", "a.txt", "readme"});
+  EXPECT_EQ(r.out, "a.txt\tb.txt\nreadme\tnotes\n");
+  EXPECT_TRUE(d.Exists("a.txt"));
+
+  d.WriteFile("pairs-old", "a\nb\n");
+  d.WriteFile("pairs-new", "b\nc\n");
+  d.MakeDir("dir");
+  r = Cli(d, {"content", "--old-list", "pairs-old", "--new-list", "pairs-new", "--apply",
+              "--backup", "a.txt", "dir", "readme"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a.txt\t成功\nreadme\t成功\n");
+  EXPECT_EQ(d.ReadFile("a.txt"), "c\r\nc\r\n");
+  EXPECT_EQ(d.ReadFile("a~bak.txt"), "a\nb\n");
+  EXPECT_EQ(d.ReadFile("readme"), "cc");
+
+  r = Cli(d, {"list", "--old-list", "old.lst", "--new-list", "new.lst", "--apply", "a.txt",
+              "readme"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a.txt\tb.txt\t成功\nreadme\tnotes\t成功\n");
+  EXPECT_EQ(d.ReadFile("notes"), "cc");
+
+  d.WriteFile("short", "x\n");
+  EXPECT_EQ(Cli(d, {"list", "--old-list", "old.lst", "--new-list", "short", "b.txt", "notes"}).status, 2);
+  EXPECT_EQ(Cli(d, {"content", "--old-list", "old.lst", "--new-list", "new.lst", "b.txt"}).status, 2);
+  r = Cli(d, {"content", "--old-list", "short", "--new-list", "short", "--apply", "b.txt", "dir"});
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Cli, ContentStopsAtAFileThatCannotBeWritten) {
+  FakeFileSystem fs;
+  fs.AddDir("/d");
+  fs.AddFile("/d/old", "a\n");
+  fs.AddFile("/d/new", "b\n");
+  fs.AddFile("/d/1.txt", "a");
+  fs.AddFile("/d/2.txt", "a");
+  fs.AddFile("/d/3.txt", "a");
+  fs.failWrite.insert("/d/2.txt");
+  std::ostringstream out, err;
+  const int status = RunCli({"content", "--old-list", "/d/old", "--new-list", "/d/new", "--apply",
+                             "/d/1.txt", "/d/2.txt", "/d/3.txt"},
+                            fs, out, err);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out.str(), "1.txt\t成功\n");
+  EXPECT_NE(err.str().find("2.txt"), std::string::npos);
+  EXPECT_EQ(*fs.ReadFile("/d/2.txt"), "a");
+  EXPECT_EQ(*fs.ReadFile("/d/3.txt"), "a");
 }

@@ -15,7 +15,7 @@ class FakeFileSystem : public ulmaro::FileSystem {
   };
   std::map<std::string, Node> nodes;  // absolute paths
   std::string cwd = "/";
-  std::set<std::string> failRenameFrom, failCopyTo;
+  std::set<std::string> failRenameFrom, failCopyTo, failWrite;
   // Runs just before a rename looks at its target (another process's move).
   std::function<void(const std::string& from, const std::string& to)> beforeRename;
   std::vector<std::string> log;
@@ -92,7 +92,7 @@ class FakeFileSystem : public ulmaro::FileSystem {
     return nodes[Abs(p)].data;
   }
   bool WriteFileAtomic(const std::string& p, const std::string& data) override {
-    if (IsDirectory(p)) return false;
+    if (IsDirectory(p) || failWrite.count(Abs(p))) return false;
     nodes[Abs(p)] = {false, data};
     return true;
   }
