@@ -48,3 +48,15 @@ static void BM_DeleteFromNameSettled(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Names().size()));
 }
 BENCHMARK(BM_DeleteFromNameSettled)->Unit(benchmark::kMillisecond);
+
+#include "imcode/IMCode.h"
+
+static void BM_GetPinyin(benchmark::State& state) {
+  // A large mixed text: Chinese, ASCII, full-width and symbols.
+  std::string text;
+  const Bytes piece = GbText("我的文档2023年度报告（终稿）ＡＢｃ αβ ①②.txt ");
+  while (text.size() < (1u << 20)) text += piece;
+  for (auto _ : state) benchmark::DoNotOptimize(imcode::GetPinyin(text, 1, INT32_MAX));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_GetPinyin)->Unit(benchmark::kMillisecond);

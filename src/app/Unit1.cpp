@@ -1118,12 +1118,10 @@ void TForm1::RadioButton3Click() {
   if (rows.empty()) return;
   CheckBox4->setEnabled(RadioButton11->isChecked());
   Edit1->setEnabled(RadioButton11->isChecked());
-  // The first ticked button in this order decides. Pinyin arrives with
-  // its converter and writes nothing until then.
-  if (RadioButton5->isChecked())
-    return;
+  // The first ticked button in this order decides.
   const std::pair<QRadioButton*, Conversion> order[] = {
       {RadioButton3, Conversion::DigitsToChinese}, {RadioButton4, Conversion::ChineseToDigits},
+      {RadioButton5, Conversion::Pinyin},
       {RadioButton6, Conversion::Upper},           {RadioButton7, Conversion::Lower},
       {RadioButton8, Conversion::UpperFirst},      {RadioButton9, Conversion::Alternate},
       {RadioButton10, Conversion::Swap},           {RadioButton11, Conversion::UpperWords}};

@@ -30,7 +30,7 @@ const char* const kUsage =
     "  number [--prefix T] [--suffix T] [--keep-name] [--start T] [--width N] [--step N]\n"
     "         [--letters [--lower]]                        编号 number from 0 (or A, a), width and step 1\n"
     "  convert MODE [--separator C]                        转换 MODE: digits-to-chinese,\n"
-    "                                                      chinese-to-digits, upper, lower,\n"
+    "                                                      chinese-to-digits, pinyin, upper, lower,\n"
     "                                                      upper-first, alternate, swap, upper-words\n"
     "  list --old-list FILE --new-list FILE                列表改名 rename old[i] to new[i] (keeping the\n"
     "                                                      extension) in the first PATH's directory\n"
@@ -220,6 +220,7 @@ std::string PreviewConversion(const Options& o, RenameQueue& rows) {
   static const std::map<std::string, Conversion> modes = {
       {"digits-to-chinese", Conversion::DigitsToChinese},
       {"chinese-to-digits", Conversion::ChineseToDigits},
+      {"pinyin", Conversion::Pinyin},
       {"upper", Conversion::Upper},
       {"lower", Conversion::Lower},
       {"upper-first", Conversion::UpperFirst},

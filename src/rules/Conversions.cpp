@@ -1,5 +1,6 @@
 #include "rules/Conversions.h"
 
+#include "imcode/IMCode.h"
 #include "rules/CaseRules.h"
 #include "rules/ChineseNumerals.h"
 
@@ -9,6 +10,7 @@ Bytes ConvertName(Conversion c, std::string_view name, std::string_view separato
   switch (c) {
     case Conversion::DigitsToChinese: return DigitsToChinese(name);
     case Conversion::ChineseToDigits: return ChineseToDigits(name);
+    case Conversion::Pinyin: return imcode::GetPinyin(ExtractFileName(name), 1, 255);
     case Conversion::Upper: return AnsiUpperCase(name);
     case Conversion::Lower: return AnsiLowerCase(name);
     case Conversion::UpperFirst: return UpperFirstLetter(name);

@@ -8,6 +8,7 @@ namespace ulmaro {
 enum class Conversion {
   DigitsToChinese,
   ChineseToDigits,
+  Pinyin,
   Upper,
   Lower,
   UpperFirst,

@@ -129,6 +129,8 @@ TEST(Cli, ConvertsCase) {
   EXPECT_EQ(r.out, "第十二集.mp4\t第12集.mp4\t成功\n");
   r = Cli(d, {"convert", "digits-to-chinese", "第12集.mp4"});
   EXPECT_EQ(r.out, "第12集.mp4\t第十二集.mp四\n");
+  d.WriteFile("中国.txt", "");
+  EXPECT_EQ(Cli(d, {"convert", "pinyin", "中国.txt"}).out, "中国.txt\tZhongGuo.txt\n");
   EXPECT_EQ(Cli(d, {"convert", "sideways", "hello big world.txt"}).status, 2);
   EXPECT_EQ(Cli(d, {"convert", "--separator", "_", "hello big world.txt"}).status, 2);
 }

@@ -428,6 +428,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(Column(n, 1), (QStringList{"第十集.mp四", "第十二集.mp四"}));
     n.RadioButton4->setChecked(true);
     QCOMPARE(Column(n, 1), digits);
+
+    TForm1& p = Window({"中国.txt"});
+    p.Button1->click();
+    p.RadioButton5->setChecked(true);
+    QCOMPARE(Column(p, 1), QStringList{"ZhongGuo.txt"});
   }
 
   void listPageAddDeleteAndRenameByList() {
