@@ -4,6 +4,16 @@
 
 using namespace ulmaro;
 
+void ListReportView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                 const QList<int>& roles) {
+  // Qt measures each row of the range; past a screenful that is wasted work.
+  if (bottomRight.row() - topLeft.row() > 512 && state() != EditingState) {
+    viewport()->update();
+    return;
+  }
+  QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
 QString Shown(const Bytes& gb) { return QString::fromStdString(GbToUtf8Lossy(gb)); }
 
 Bytes Typed(const QString& text) { return Utf8ToGbLossy(text.toStdString()); }

@@ -11,6 +11,18 @@
 #include "queue/Browser.h"
 #include "queue/QueueItem.h"
 
+#include <QTreeView>
+
+// A report-style list view for long lists: a change of many rows repaints
+// the viewport once instead of measuring every changed row.
+class ListReportView : public QTreeView {
+  Q_OBJECT
+ public:
+  using QTreeView::QTreeView;
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
+};
+
 QString Shown(const ulmaro::Bytes& gb);       // GB18030 -> shown text
 ulmaro::Bytes Typed(const QString& text);     // typed text -> GB18030
 

@@ -266,7 +266,7 @@ void TForm1::BuildUpperArea(QWidget* area) {
   left->addStretch(1);
   queueRow->addLayout(left);
 
-  ListView1 = Named(new QTreeView(queueColumn), "ListView1");
+  ListView1 = Named(new ListReportView(queueColumn), "ListView1");
   ListView1->setModel(queueModel_);
   ListView1->setRootIsDecorated(false);
   ListView1->setUniformRowHeights(true);
@@ -399,7 +399,7 @@ QWidget* TForm1::BuildPage1() {
 
   const auto listView = [](QWidget* parent, const char* name, StringListModel* model,
                            bool wholeRow) {
-    auto* view = Named(new QTreeView(parent), name);
+    auto* view = Named(new ListReportView(parent), name);
     view->setModel(model);
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true);
@@ -772,6 +772,16 @@ void TForm1::SetStatus(const QString& text) {
 
 QString TForm1::Status() const { return StatusText->text(); }
 
+ProgressFn TForm1::ProgressToStatus() {
+  // The text changes a hundred times at most; build it only then.
+  return [this, last = std::size_t(-1)](std::size_t done, std::size_t total) mutable {
+    const std::size_t percent = done * 100 / total;
+    if (percent == last) return;
+    last = percent;
+    SetStatus(Shown(ProgressText(done, total)));
+  };
+}
+
 void TForm1::Untick(QRadioButton* button) {
   if (!button->isChecked()) return;
   // An auto-exclusive button refuses to be unticked directly.
@@ -827,11 +837,11 @@ void TForm1::OnDirectoryOpened(QListWidgetItem* item) {
 }
 
 bool TForm1::ChangeDirectory(const std::string& dir) {
-  auto entries = ReadFileList(fs_, dir, mask_.toStdString());
-  if (!entries || !fs_.SetCurrentDirectory(dir)) return false;
+  const auto listing = fs_.ListDirectory(dir);
+  if (!listing || !fs_.SetCurrentDirectory(dir)) return false;
   directory_ = dir;
-  fileListModel_->SetEntries(std::move(*entries));
-  RebuildDirectoryList();
+  fileListModel_->SetEntries(BuildFileList(*listing, dir, mask_.toStdString()));
+  RebuildDirectoryList(*listing);
 
   // The drive is the longest mount point that holds the directory.
   int best = 0;
@@ -851,7 +861,7 @@ bool TForm1::ChangeDirectory(const std::string& dir) {
   return true;
 }
 
-void TForm1::RebuildDirectoryList() {
+void TForm1::RebuildDirectoryList(const std::vector<DirEntry>& listing) {
   static QFileIconProvider icons;
   static const QIcon folder = icons.icon(QFileIconProvider::Folder);
   DirectoryListBox1->setUpdatesEnabled(false);
@@ -881,9 +891,8 @@ void TForm1::RebuildDirectoryList() {
   }
 
   std::vector<std::string> subdirs;
-  if (auto list = fs_.ListDirectory(directory_))
-    for (const DirEntry& e : *list)
-      if (e.isDirectory && !IsHidden(e.name)) subdirs.push_back(e.name);
+  for (const DirEntry& e : listing)
+    if (e.isDirectory && !IsHidden(e.name)) subdirs.push_back(e.name);
   std::sort(subdirs.begin(), subdirs.end(), [](const std::string& a, const std::string& b) {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
   });
@@ -982,9 +991,7 @@ void TForm1::Button4Click() {
 void TForm1::Button15Click() {
   RenameQueue& rows = queueModel_->rows();
   if (rows.empty()) return;
-  ExecuteQueue(rows, CheckBox1->isChecked(), fs_, [this](std::size_t done, std::size_t total) {
-    SetStatus(Shown(ProgressText(done, total)));
-  });
+  ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus());
   queueModel_->RowsChanged();
   SetStatus(Shown(texts::AllDone()));
   RefreshBrowser();
@@ -1221,9 +1228,7 @@ void TForm1::Button30Click() {
   const auto& olds = oldStrings_->rows();
   const auto& news = newStrings_->rows();
   if (queue.empty() || olds.empty() || news.empty()) return;
-  const auto progress = [this](std::size_t done, std::size_t total) {
-    SetStatus(Shown(ProgressText(done, total)));
-  };
+  const auto progress = ProgressToStatus();
   // Every pair needs its partners: refuse before anything is touched.
   const auto refuse = [&](const QString& what, std::size_t have) {
     dialogs_.Message(this, QStringLiteral("原串列表有 %1 行，%2只有 %3 行，不能执行！")

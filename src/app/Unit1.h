@@ -14,6 +14,7 @@
 #include "app/Widgets.h"
 #include "platform/FileSystem.h"
 #include "queue/BlockMoves.h"
+#include "queue/Execution.h"
 
 class QCheckBox;
 class QComboBox;
@@ -179,6 +180,8 @@ class TForm1 : public QMainWindow {
   StringListModel& newStrings() { return *newStrings_; }
 
   void SetStatus(const QString& text);
+  // Shows the progress text of a run in the status line.
+  ulmaro::ProgressFn ProgressToStatus();
   QString Status() const;
 
  protected:
@@ -193,7 +196,7 @@ class TForm1 : public QMainWindow {
   QWidget* BuildPage3();
   void ConnectHandlers();
   void FillDrives();
-  void RebuildDirectoryList();
+  void RebuildDirectoryList(const std::vector<ulmaro::DirEntry>& listing);
   void RereadFileList();
   void OnDriveChosen(int index);
   void OnDirectoryOpened(QListWidgetItem* item);

@@ -151,18 +151,19 @@ struct Entry {
   std::string name;  // native
 };
 
-std::optional<Entry> SplitPath(FileSystem& fs, std::string path) {
+std::optional<Entry> SplitPath(FileSystem& fs, std::string path, std::string& cwd) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty() || path == "/" || !fs.Exists(path)) return std::nullopt;
   const auto slash = path.rfind('/');
   Entry e;
+  if (cwd.empty() && (slash == std::string::npos || path[0] != '/')) cwd = fs.CurrentDirectory();
   if (slash == std::string::npos) {
-    e.dir = fs.CurrentDirectory();
+    e.dir = cwd;
     e.name = path;
   } else {
     e.dir = slash == 0 ? "/" : path.substr(0, slash);
     e.name = path.substr(slash + 1);
-    if (e.dir[0] != '/') e.dir = JoinPath(fs.CurrentDirectory(), e.dir);
+    if (e.dir[0] != '/') e.dir = JoinPath(cwd, e.dir);
   }
   if (e.name == "." || e.name == "..") return std::nullopt;
   return e;
@@ -406,8 +407,11 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
 
   std::vector<Entry> entries;
   RenameQueue rows;
+  std::string cwd;  // read once, when a relative PATH needs it
+  entries.reserve(o.paths.size());
+  rows.reserve(o.paths.size());
   for (const std::string& p : o.paths) {
-    const auto e = SplitPath(fs, p);
+    const auto e = SplitPath(fs, p, cwd);
     if (!e) {
       return BadUsage(err, "not an entry: " + EscapeNative(p));
     }

@@ -127,8 +127,7 @@ bool PosixFileSystem::SetCurrentDirectory(const std::string& dir) {
 
 RenameStatus PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   struct stat src;
-  if (::lstat(from.c_str(), &src) != 0) return RenameStatus::SourceMissing;
-  if (from == to) return RenameStatus::Done;
+  if (from == to) return ::lstat(from.c_str(), &src) == 0 ? RenameStatus::Done : RenameStatus::SourceMissing;
 
   const int e = RawRenameNoReplace(from, to);
   if (e == 0) return RenameStatus::Done;
@@ -137,6 +136,7 @@ RenameStatus PosixFileSystem::RenameNoReplace(const std::string& from, const std
   // The target "exists": on a case-insensitive volume it may be the source
   // itself under another case. Then go through a temporary name.
   struct stat dst;
+  if (::lstat(from.c_str(), &src) != 0) return RenameStatus::SourceMissing;
   if (::lstat(to.c_str(), &dst) != 0 || dst.st_dev != src.st_dev || dst.st_ino != src.st_ino)
     return RenameStatus::TargetExists;
   const std::string temp = TemporaryBeside(from);

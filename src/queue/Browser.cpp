@@ -25,19 +25,17 @@ std::vector<std::string> SplitMask(std::string_view mask) {
   return out;
 }
 
-// Case-insensitive order of two GB18030 texts: ASCII letters folded, the
-// rest by bytes (GB2312 orders its common characters by pinyin).
-bool LessNoCase(const Bytes& a, const Bytes& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    auto fold = [](char c) {
-      const auto u = static_cast<unsigned char>(c);
-      return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
-    };
-    const unsigned char x = fold(a[i]), y = fold(b[i]);
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
+// Sorts without regard to letter case: ASCII letters folded, the rest by
+// bytes (GB2312 orders its common characters by pinyin). Keys are made once.
+void SortNoCase(std::vector<FileListEntry>& entries) {
+  std::vector<std::pair<Bytes, std::size_t>> keys;
+  keys.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) keys.emplace_back(AsciiLowerCase(entries[i].text), i);
+  std::sort(keys.begin(), keys.end());
+  std::vector<FileListEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& k : keys) sorted.push_back(std::move(entries[k.second]));
+  entries = std::move(sorted);
 }
 
 FileListEntry MakeEntry(const std::string& diskName, bool isDirectory) {
@@ -66,17 +64,19 @@ std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const std
                                                        std::string_view maskUtf8) {
   auto listing = fs.ListDirectory(dir);
   if (!listing) return std::nullopt;
+  return BuildFileList(*listing, dir, maskUtf8);
+}
+
+std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, const std::string& dir,
+                                         std::string_view maskUtf8) {
   std::vector<FileListEntry> dirs, files;
-  for (const DirEntry& d : *listing) {
+  for (const DirEntry& d : listing) {
     if (d.name.empty() || d.name.front() == '.') continue;
     if (!MatchesMask(d.name, maskUtf8)) continue;
     (d.isDirectory ? dirs : files).push_back(MakeEntry(d.name, d.isDirectory));
   }
-  const auto byText = [](const FileListEntry& a, const FileListEntry& b) {
-    return LessNoCase(a.text, b.text);
-  };
-  std::sort(dirs.begin(), dirs.end(), byText);
-  std::sort(files.begin(), files.end(), byText);
+  SortNoCase(dirs);
+  SortNoCase(files);
 
   std::vector<FileListEntry> out;
   out.reserve(dirs.size() + files.size() + 2);

@@ -27,6 +27,9 @@ bool MatchesMask(std::string_view nameUtf8, std::string_view maskUtf8);
 // nullopt when the directory cannot be read.
 std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const std::string& dir,
                                                        std::string_view maskUtf8);
+// The same from a listing already read.
+std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, const std::string& dir,
+                                         std::string_view maskUtf8);
 
 bool IsRealEntry(std::string_view entry);
 

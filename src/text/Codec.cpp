@@ -75,9 +75,17 @@ std::string ConvertLossy(Converter& conv, std::string_view in, std::string_view 
   }
 }
 
+bool IsAscii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
+// ASCII is the same in both encodings; most names are, so they skip iconv.
 std::optional<Bytes> Utf8ToGb(std::string_view utf8) {
+  if (IsAscii(utf8)) return Bytes(utf8);
   std::string out;
   std::size_t bad = 0;
   if (!ToGb().Convert(utf8, out, bad)) return std::nullopt;
@@ -85,6 +93,7 @@ std::optional<Bytes> Utf8ToGb(std::string_view utf8) {
 }
 
 std::optional<std::string> GbToUtf8(std::string_view gb) {
+  if (IsAscii(gb)) return std::string(gb);
   std::string out;
   std::size_t bad = 0;
   if (!ToUtf8().Convert(gb, out, bad)) return std::nullopt;
@@ -92,6 +101,7 @@ std::optional<std::string> GbToUtf8(std::string_view gb) {
 }
 
 std::string GbToUtf8Lossy(std::string_view gb) {
+  if (IsAscii(gb)) return std::string(gb);
   return ConvertLossy(ToUtf8(), gb, "\xEF\xBF\xBD");
 }
 
