@@ -102,7 +102,7 @@ std::string GetPinyin(std::string_view text, std::int32_t flags, std::int32_t ma
     }
     std::string piece;
     if (a == 0xA2) {
-      piece = b >= 0xA1 ? kNumbered[b - 0xA1] : unknown;
+      piece = b >= 0xA1 && b <= 0xFE ? kNumbered[b - 0xA1] : unknown;
     } else if (a == 0xA3) {
       const auto c = static_cast<char>(static_cast<unsigned char>(b - 0x80));
       const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

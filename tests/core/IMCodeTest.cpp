@@ -42,6 +42,7 @@ TEST(GetPinyin, OtherFlagsCutAndOddBytes) {
   EXPECT_EQ(GetPinyin("\xD6" "1", 1, 255), "\xD6" "1");  // second byte below 0x40
   // Row edges: 0xA2 below 0xA1, 0xA3 0xA1 and 0xFE, 0xA6 past the Greek letters.
   EXPECT_EQ(GetPinyin("\xA2\xA0", 3, 255), "?");
+  EXPECT_EQ(GetPinyin("\xA2\xFF", 3, 255), "?");  // past the table: no code there
   EXPECT_EQ(GetPinyin("\xA2\xFE\xA2\xAB", 3, 255), "");
   EXPECT_EQ(GetPinyin("\xA3\xA1\xA3\xFE", 4, 255), "!~");
   EXPECT_EQ(GetPinyin("\xA3\xA1\xA3\xFE", 1, 255), "");
