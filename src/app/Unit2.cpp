@@ -7,10 +7,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QSvgRenderer>
 
+#include "Version.h"
 #include "app/Dialogs.h"
 
 #ifndef ULMARO_HOME_PAGE
@@ -19,39 +20,24 @@
 #ifndef ULMARO_CONTACT
 #define ULMARO_CONTACT "contact@ulmaro.example.org"
 #endif
-#ifndef ULMARO_VERSION_SHORT
-#define ULMARO_VERSION_SHORT "1.2"
-#endif
 
 QString TAboutBox::HomePage() { return QStringLiteral(ULMARO_HOME_PAGE); }
 QString TAboutBox::Contact() { return QStringLiteral(ULMARO_CONTACT); }
 
+static void LoadResources() {
+  // The resources live in a static library; the linker keeps them only
+  // when something refers to them.
+  Q_INIT_RESOURCE(resources);
+}
+
 QPixmap ProgramIcon(int size) {
+  // Drawn from the same SVG that is installed into the icon theme.
+  static const bool loaded = (LoadResources(), true);
+  (void)loaded;
   QPixmap pm(size, size);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const qreal s = size;
-  // A sheet of paper with a folded corner and a rename arrow.
-  QPainterPath sheet;
-  sheet.moveTo(s * 0.18, s * 0.08);
-  sheet.lineTo(s * 0.62, s * 0.08);
-  sheet.lineTo(s * 0.82, s * 0.28);
-  sheet.lineTo(s * 0.82, s * 0.92);
-  sheet.lineTo(s * 0.18, s * 0.92);
-  sheet.closeSubpath();
-  p.setPen(QPen(QColor(0x1f, 0x4e, 0x79), s / 24));
-  p.setBrush(QColor(0xf4, 0xf8, 0xfc));
-  p.drawPath(sheet);
-  p.setBrush(QColor(0xc8, 0xdc, 0xf0));
-  QPolygonF fold({QPointF(s * 0.62, s * 0.08), QPointF(s * 0.62, s * 0.28), QPointF(s * 0.82, s * 0.28)});
-  p.drawPolygon(fold);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xd9, 0x48, 0x1c));
-  QPolygonF arrow({QPointF(s * 0.28, s * 0.50), QPointF(s * 0.56, s * 0.50), QPointF(s * 0.56, s * 0.40),
-                   QPointF(s * 0.74, s * 0.60), QPointF(s * 0.56, s * 0.80), QPointF(s * 0.56, s * 0.70),
-                   QPointF(s * 0.28, s * 0.70)});
-  p.drawPolygon(arrow);
+  QSvgRenderer(QStringLiteral(":/ulmaro.svg")).render(&p);
   return pm;
 }
 

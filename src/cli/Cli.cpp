@@ -1,5 +1,7 @@
 #include "cli/Cli.h"
 
+#include "Version.h"
+
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -21,6 +23,7 @@ namespace {
 
 const char* const kUsage =
     "用法 Usage: ulmaro-rename RULE [OPTIONS] [--apply [--backup]] PATH...\n"
+    "            ulmaro-rename --help | --version\n"
     "\n"
     "  replace --find T --with T [--ignore-case] [--all]   替换 replace text before the extension\n"
     "  replace --extension T                               修改扩展名 give every name a new extension\n"
@@ -396,6 +399,10 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
            std::ostream& err) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     out << kUsage;
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    out << "ulmaro-rename " ULMARO_VERSION "\n";
     return 0;
   }
   std::string problem;

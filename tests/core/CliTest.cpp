@@ -93,6 +93,7 @@ TEST(Cli, BadUsageExitsTwo) {
     EXPECT_NE(r.err.find("Usage"), std::string::npos);
   }
   EXPECT_EQ(Cli(d, {"--help"}).status, 0);
+  EXPECT_EQ(Cli(d, {"--version"}).out.rfind("ulmaro-rename 1.", 0), 0u);
 }
 
 TEST(Cli, EscapesKeepOneLinePerEntry) {

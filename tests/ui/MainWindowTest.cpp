@@ -152,6 +152,9 @@ class MainWindowTest : public QObject {
     w.Button11->click();
     QVERIFY(about_->isVisible());
     QCOMPARE(about_->windowTitle(), QStringLiteral("关于"));
+    // The About picture is drawn from the compiled-in icon.
+    const QImage picture = ProgramIcon(49).toImage();
+    QVERIFY(picture.pixelColor(24, 40).alpha() > 0);
     QVERIFY(!about_->isModal());
     about_->OKButton->click();
     QVERIFY(!about_->isVisible());
