@@ -566,6 +566,13 @@ class MainWindowTest : public QObject {
     dialogs_->openAnswer = QString::fromStdString(*dir_ / "missing.txt");
     w.Button22->click();
     QCOMPARE(dialogs_->errors.size(), 1);
+
+    // A file that cannot be written: the error box, and the queue export
+    // leaves its processing text.
+    dialogs_->saveAnswer = QString::fromStdString(*dir_ / "no-such-dir/list");
+    w.Button9->click();
+    QCOMPARE(dialogs_->errors.size(), 2);
+    QCOMPARE(w.Status(), QStringLiteral("正在处理中..."));
     QCOMPARE(w.oldStrings().rowCount(), 3);
 
     w.Button4->click();

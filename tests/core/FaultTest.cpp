@@ -1,0 +1,124 @@
+// Faults and bad input: every outcome is done and reported 成功, or untouched
+// and reported 失败 or as an error; no byte of a user's file is lost.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "FakeFileSystem.h"
+#include "Gb.h"
+#include "TempDir.h"
+#include "cli/Cli.h"
+#include "lists/ListExecution.h"
+#include "platform/PosixFileSystem.h"
+#include "queue/Execution.h"
+#include "queue/ListFiles.h"
+#include "rules/InsertDeleteRules.h"
+#include "text/Codec.h"
+
+using namespace ulmaro;
+
+namespace {
+std::string Corpus(const char* name) {
+  std::ifstream in(std::string(ULMARO_TEST_DATA) + "/bad-input/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+QueueItem Row(const TempDir& d, const std::string& from, const std::string& to) {
+  return QueueItem{*Utf8ToGb(from), *Utf8ToGb(to), *Utf8ToGb(d.path()), {}, false};
+}
+}  // namespace
+
+TEST(Faults, EntriesChangedBetweenPreviewAndExecution) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("gone.txt", "x");
+  d.WriteFile("src.txt", "mine");
+  d.MakeDir("dir");
+  d.WriteFile("dir/in", "in");
+  RenameQueue q = {Row(d, "gone.txt", "g2.txt"), Row(d, "src.txt", "dst.txt"),
+                   Row(d, "dir", "renamed")};
+  // After the preview: one file vanishes, a target appears, a directory is
+  // replaced by a file of the same name.
+  ASSERT_EQ(::unlink((d / "gone.txt").c_str()), 0);
+  d.WriteFile("dst.txt", "theirs");
+  ASSERT_EQ(::rename((d / "dir").c_str(), (d / "dir.moved").c_str()), 0);
+  d.WriteFile("dir", "now a file");
+  ExecuteQueue(q, true, fs, nullptr);
+  EXPECT_EQ(q[0].Result, texts::Failure());
+  EXPECT_EQ(q[1].Result, texts::Failure());
+  EXPECT_EQ(d.ReadFile("src.txt"), "mine");
+  EXPECT_EQ(d.ReadFile("dst.txt"), "theirs");
+  EXPECT_EQ(q[2].Result, texts::Success());  // the entry of that name now has the new name
+  EXPECT_EQ(d.ReadFile("renamed"), "now a file");
+  EXPECT_EQ(d.ReadFile("dir.moved/in"), "in");
+  EXPECT_EQ(d.ReadFile("dir~bak"), "now a file");
+}
+
+TEST(Faults, RefusedRenamesCopiesAndWritesLeaveEverythingWhole) {
+  FakeFileSystem fs;
+  fs.AddDir("/ro");
+  fs.AddFile("/ro/a.txt", "a\n");
+  fs.AddFile("/ro/b.txt", "b\n");
+  // A read-only directory: nothing can be created or renamed in it.
+  fs.failRenameFrom = {"/ro/a.txt", "/ro/b.txt"};
+  fs.failCopyTo = {"/ro/a~bak.txt", "/ro/b~bak.txt"};
+  fs.failWrite = {"/ro/a.txt", "/ro/b.txt"};
+  RenameQueue q = {{"a.txt", "x.txt", "/ro", "", false}, {"b.txt", "y.txt", "/ro", "", false}};
+  ExecuteQueue(q, true, fs, nullptr);
+  EXPECT_EQ(q[0].Result, texts::Failure());
+  EXPECT_EQ(q[1].Result, texts::Failure());
+  RenameByList(q, {"a.txt"}, {"z"}, true, fs, nullptr);
+  EXPECT_EQ(q[0].Result, texts::Failure());
+  const auto error = ReplaceInFiles(q, {{"a", "b"}}, true, fs, [](const QueueItem&) { return false; }, nullptr);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*fs.ReadFile("/ro/a.txt"), "a\n");
+  EXPECT_EQ(*fs.ReadFile("/ro/b.txt"), "b\n");
+  EXPECT_EQ(fs.nodes.size(), 3u);  // no backup, no partial file
+}
+
+TEST(Faults, NamesTooLongForTheVolumeFailWithoutHarm) {
+  TempDir d;
+  PosixFileSystem fs;
+  const std::string longName = std::string(251, 'n') + ".txt";  // 255 bytes
+  d.WriteFile(longName, "keep");
+  RenameQueue q = {Row(d, longName, "")};
+  q[0].NewName = InsertInName(q[0].OriginalName, "xyz", 1, false);  // 258 bytes
+  ExecuteQueue(q, true, fs, nullptr);
+  EXPECT_EQ(q[0].Result, texts::Failure());
+  EXPECT_EQ(d.ReadFile(longName), "keep");
+}
+
+TEST(BadInput, ListFilesImportAsTheyStand) {
+  EXPECT_EQ(ImportLines(Corpus("zero-bytes.lst")), (std::vector<Bytes>{std::string("a\0b", 3), "c"}));
+  EXPECT_EQ(ImportLines(Corpus("invalid-gb.lst")), (std::vector<Bytes>{"ok", "\xD6", "\x81\x30", "end"}));
+  EXPECT_EQ(ImportLines(Corpus("only-cr.lst")), (std::vector<Bytes>{"one", "two", "", "three"}));
+  // A UTF-8 byte-order mark is no line break: it stays in the first row.
+  const auto bom = ImportLines(Corpus("utf8-bom.lst"));
+  ASSERT_EQ(bom.size(), 2u);
+  EXPECT_EQ(bom[0], *Utf8ToGb("\xEF\xBB\xBF第一"));
+  EXPECT_EQ(bom[1], G("第二"));
+  const std::string hugeLine(10 * 1024 * 1024, 'x');
+  const auto rows = ImportLines(hugeLine + "\n");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].size(), hugeLine.size());
+}
+
+TEST(BadInput, CliKeepsOneLinePerEntryForOddNames) {
+  TempDir d;
+  const std::string names[] = {"new\nline.txt", "tab\tname.txt", "bad\xFF.txt", std::string(255, 'z')};
+  std::vector<std::string> args = {"replace", "--find", "q", "--with", "r"};
+  for (const auto& n : names) {
+    d.WriteFile(n, "x");
+    args.push_back(d / n);
+  }
+  PosixFileSystem fs;
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCli(args, fs, out, err), 0);
+  const std::string text = out.str();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+  EXPECT_NE(text.find("new\\x0Aline.txt"), std::string::npos);
+  EXPECT_NE(text.find("bad\\xFF.txt"), std::string::npos);
+}
