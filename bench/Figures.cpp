@@ -79,6 +79,7 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     if (mode == "preview-replace") w.LabeledEdit4->setText(QStringLiteral("a"));
     if (mode == "preview-number") w.LabeledEdit3->setText(QStringLiteral("1"));
     if (mode == "execute") w.Button15->click();
+    if (mode == "refresh") w.RefreshBrowser();
     QApplication::processEvents();  // the repaint of the visible rows
     seconds = Since(t0);
   }
