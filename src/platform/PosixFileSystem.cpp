@@ -39,6 +39,22 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// Reads fd to its end, handing each chunk to `take`; false on a read error
+// or when `take` refuses a chunk.
+template <typename Take>
+bool ReadChunks(int fd, Take&& take) {
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!take(buffer, static_cast<std::size_t>(n))) return false;
+  }
+}
+
 std::string DirectoryOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -156,21 +172,9 @@ bool PosixFileSystem::CopyNoOverwrite(const std::string& from, const std::string
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (out.fd < 0) return false;
 
-  bool ok = true;
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (!WriteAll(out.fd, buffer, static_cast<std::size_t>(n))) {
-      ok = false;
-      break;
-    }
-  }
+  bool ok = ReadChunks(in.fd, [&](const char* chunk, std::size_t n) {
+    return WriteAll(out.fd, chunk, n);
+  });
   ok = ok && ::fchmod(out.fd, st.st_mode & 07777) == 0;
   if (::close(out.fd) != 0) ok = false;
   out.fd = -1;
@@ -185,16 +189,11 @@ std::optional<std::string> PosixFileSystem::ReadFile(const std::string& path) {
   if (::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   std::string data;
   if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
+  const bool ok = ReadChunks(in.fd, [&](const char* chunk, std::size_t n) {
+    data.append(chunk, n);
+    return true;
+  });
+  if (!ok) return std::nullopt;
   return data;
 }
 

@@ -189,15 +189,10 @@ TEST(ReplaceInFiles, AWriteFailureKeepsTheOriginalWhole) {
   const std::string big(20000, 'a');
   d.WriteFile("big.txt", big, 0640);
   RenameQueue q = {{"big.txt", "", *Utf8ToGb(d.path()), "", false}};
-  auto old = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limited = saved;
-  limited.rlim_cur = 1000;
-  ::setrlimit(RLIMIT_FSIZE, &limited);
-  const auto error = ReplaceInFiles(q, {{"a", "bb"}}, false, fs, [](const QueueItem&) { return false; }, nullptr);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old);
+  const auto error = [&] {
+    FileSizeLimit limit(1000);
+    return ReplaceInFiles(q, {{"a", "bb"}}, false, fs, [](const QueueItem&) { return false; }, nullptr);
+  }();
   ASSERT_TRUE(error);
   EXPECT_EQ(d.ReadFile("big.txt"), big);
   EXPECT_EQ(fs.ListDirectory(d.path())->size(), 1u);

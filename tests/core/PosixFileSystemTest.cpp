@@ -107,15 +107,10 @@ TEST(PosixCopy, FailedCopyLeavesNoPartialFile) {
   d.WriteFile("big", std::string(64 * 1024, 'x'));
   // A file-size limit makes the write fail halfway; ignore the signal so
   // write() reports EFBIG instead.
-  auto old = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limited = saved;
-  limited.rlim_cur = 1000;
-  ::setrlimit(RLIMIT_FSIZE, &limited);
-  const bool ok = fs.CopyNoOverwrite(d / "big", d / "copy");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old);
+  const bool ok = [&] {
+    FileSizeLimit limit(1000);
+    return fs.CopyNoOverwrite(d / "big", d / "copy");
+  }();
   EXPECT_FALSE(ok);
   EXPECT_FALSE(d.Exists("copy"));
 }
@@ -161,15 +156,10 @@ TEST(PosixWrite, FailedWriteLeavesTheOldContentWhole) {
   TempDir d;
   PosixFileSystem fs;
   d.WriteFile("t.txt", "old content");
-  auto old = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limited = saved;
-  limited.rlim_cur = 100;
-  ::setrlimit(RLIMIT_FSIZE, &limited);
-  const bool ok = fs.WriteFileAtomic(d / "t.txt", std::string(10000, 'n'));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old);
+  const bool ok = [&] {
+    FileSizeLimit limit(100);
+    return fs.WriteFileAtomic(d / "t.txt", std::string(10000, 'n'));
+  }();
   EXPECT_FALSE(ok);
   EXPECT_EQ(d.ReadFile("t.txt"), "old content");
   EXPECT_EQ(fs.ListDirectory(d.path())->size(), 1u);  // no temporary left

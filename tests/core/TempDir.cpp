@@ -1,8 +1,10 @@
 #include "TempDir.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,4 +52,22 @@ void TempDir::MakeDir(const std::string& name) const {
 bool TempDir::Exists(const std::string& name) const {
   struct stat st;
   return ::lstat((*this / name).c_str(), &st) == 0;
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+  savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit r;
+  ::getrlimit(RLIMIT_FSIZE, &r);
+  savedCur_ = r.rlim_cur;
+  savedMax_ = r.rlim_max;
+  r.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &r);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit r;
+  r.rlim_cur = savedCur_;
+  r.rlim_max = savedMax_;
+  ::setrlimit(RLIMIT_FSIZE, &r);
+  std::signal(SIGXFSZ, savedHandler_);
 }

@@ -21,3 +21,17 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Limits the size of files this process writes (RLIMIT_FSIZE) while it
+// lives; writes past the limit fail with EFBIG instead of a signal.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long savedCur_, savedMax_;
+  void (*savedHandler_)(int);
+};
