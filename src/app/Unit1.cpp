@@ -779,6 +779,8 @@ ProgressFn TForm1::ProgressToStatus() {
     if (percent == last) return;
     last = percent;
     SetStatus(Shown(ProgressText(done, total)));
+    // Paint it now: the run holds the event loop until it ends.
+    StatusText->repaint();
   };
 }
 
