@@ -816,6 +816,12 @@ void TForm1::Button11Click() {
 
 void TForm1::Button12Click() { close(); }
 
+void TForm1::closeEvent(QCloseEvent* e) {
+  // Closing the main window ends the program, the About box included.
+  if (AboutBox) AboutBox->hide();
+  QMainWindow::closeEvent(e);
+}
+
 // ---- Browser and queue ----
 
 void TForm1::FillDrives() {

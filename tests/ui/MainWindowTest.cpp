@@ -162,6 +162,10 @@ class MainWindowTest : public QObject {
     QVERIFY(about_->isVisible());
     about_->Label2Click();
     QCOMPARE(dialogs_->urls, QStringList{QStringLiteral("mailto:") + TAboutBox::Contact()});
+    w.show();
+    w.Button12->click();  // 退出 closes the About box with the window
+    QVERIFY(!w.isVisible());
+    QVERIFY(!about_->isVisible());
   }
 
   void selectAllAddsRealEntriesInListOrder() {
