@@ -146,8 +146,9 @@ int Startup(bool ours, int argc, char** argv) {
     if (qEnvironmentVariableIsSet("ULMARO_STARTUP_PHASES"))
       std::fprintf(stderr, "setup %.4f form %.4f about %.4f shown %.4f\n", a, b, c, Since(t0));
   } else {
+    // The least window that shows what ours shows first: a Chinese caption.
     QMainWindow w;
-    w.setCentralWidget(new QLabel(QStringLiteral("hello")));
+    w.setCentralWidget(new QLabel(QStringLiteral("Ulmaro文件工具 — 简单替换")));
     w.show();
     QApplication::processEvents();
   }

@@ -73,7 +73,7 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const char* caption) 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption,
                   const char* color = nullptr) {
   auto* l = Named(new QLabel(QString::fromUtf8(caption), parent), name);
-  if (color) l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+  if (color) SetTextStyle(l, QColor(QLatin1String(color)));
   return l;
 }
 
@@ -109,7 +109,7 @@ QLabel* HeaderPanel(QWidget* parent, const char* name, const char* caption, cons
   auto* p = MakeLabel(parent, name, caption);
   p->setFrameShape(QFrame::Panel);
   p->setFrameShadow(QFrame::Raised);
-  p->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(color)));
+  SetTextStyle(p, QColor(QLatin1String(color)), true);
   return p;
 }
 
@@ -240,7 +240,7 @@ void TForm1::BuildUpperArea(QWidget* area) {
   auto* queueColumn = new QWidget(Splitter1);
   auto* queueLayout = Tight(new QVBoxLayout(queueColumn), 1);
   Panel10 = MakeLabel(queueColumn, "Panel10", "文件列表");
-  Panel10->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  SetBold(Panel10);
   Panel10->setAlignment(Qt::AlignCenter);
   Panel10->setFixedHeight(16);
   queueLayout->addWidget(Panel10);
@@ -253,7 +253,7 @@ void TForm1::BuildUpperArea(QWidget* area) {
   Button3 = MakeButton(queueColumn, "Button3", "移除");
   Button4 = MakeButton(queueColumn, "Button4", "清除");
   CheckBox1 = MakeCheck(queueColumn, "CheckBox1", "备份");
-  CheckBox1->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+  SetTextStyle(CheckBox1, Qt::red, true);
   Label1 = MakeLabel(queueColumn, "Label1", "当前有", "blue");
   Label3 = MakeLabel(queueColumn, "Label3", "", kMaroon);
   Label2 = MakeLabel(queueColumn, "Label2", "个文件", "blue");

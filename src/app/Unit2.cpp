@@ -13,6 +13,7 @@
 
 #include "Version.h"
 #include "app/Dialogs.h"
+#include "app/Widgets.h"
 
 #ifndef ULMARO_HOME_PAGE
 #define ULMARO_HOME_PAGE "https://ulmaro.example.org/"
@@ -82,7 +83,7 @@ TAboutBox::TAboutBox(Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialo
   Label4 = new QLabel(QStringLiteral("Email："), Panel1);
   Label2 = new QLabel(Contact() + QStringLiteral("　"), Panel1);
   for (QLabel* link : {Label1, Label2}) {
-    link->setStyleSheet(QStringLiteral("color: blue;"));
+    SetTextStyle(link, Qt::blue);
     link->setCursor(Qt::PointingHandCursor);
     link->installEventFilter(this);
   }
@@ -99,7 +100,7 @@ TAboutBox::TAboutBox(Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialo
   f.setFamilies({QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
   f.setPixelSize(12);
   Comments->setFont(f);
-  Comments->setStyleSheet(QStringLiteral("color: red;"));
+  SetTextStyle(Comments, Qt::red);
   grid->addWidget(Comments, 3, 0, 1, 3);
 
   OKButton = new QPushButton(QStringLiteral("确定"), this);

@@ -7,6 +7,21 @@
 
 #include "text/IntegerText.h"
 
+void SetTextStyle(QWidget* w, const QColor& color, bool bold) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, color);
+  p.setColor(QPalette::ButtonText, color);
+  p.setColor(QPalette::Text, color);
+  w->setPalette(p);
+  if (bold) SetBold(w);
+}
+
+void SetBold(QWidget* w) {
+  QFont f = w->font();
+  f.setBold(true);
+  w->setFont(f);
+}
+
 LabeledEdit::LabeledEdit(const QString& label, LabelPosition pos, QWidget* parent)
     : QWidget(parent), label_(new QLabel(label, this)), edit_(new QLineEdit(this)) {
   QBoxLayout* layout = pos == LabelPosition::Above

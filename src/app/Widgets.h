@@ -11,6 +11,11 @@
 
 class QToolButton;
 
+// Text colour and weight of a control, through its palette and font (style
+// sheets would cost a style sheet engine at start-up for a few colours).
+void SetTextStyle(QWidget* w, const QColor& color, bool bold = false);
+void SetBold(QWidget* w);
+
 // A line edit with its label above or to its left; the label is the edit's
 // buddy and its accessible name.
 class LabeledEdit : public QWidget {
