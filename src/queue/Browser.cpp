@@ -51,13 +51,31 @@ FileListEntry MakeEntry(const std::string& diskName, bool isDirectory) {
 
 }  // namespace
 
-bool MatchesMask(std::string_view nameUtf8, std::string_view maskUtf8) {
-  const std::string name(nameUtf8);
-  for (const std::string& pattern : SplitMask(maskUtf8)) {
-    if (pattern == "*.*" || pattern == "*") return true;
-    if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+namespace {
+
+// A mask split once, for matching many names.
+class Mask {
+ public:
+  explicit Mask(std::string_view mask) : patterns_(SplitMask(mask)) {
+    for (const auto& p : patterns_)
+      if (p == "*.*" || p == "*") all_ = true;
   }
-  return false;
+  bool Matches(const std::string& name) const {
+    if (all_) return true;
+    for (const std::string& pattern : patterns_)
+      if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+    return false;
+  }
+
+ private:
+  std::vector<std::string> patterns_;
+  bool all_ = false;
+};
+
+}  // namespace
+
+bool MatchesMask(std::string_view nameUtf8, std::string_view maskUtf8) {
+  return Mask(maskUtf8).Matches(std::string(nameUtf8));
 }
 
 std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const std::string& dir,
@@ -69,10 +87,11 @@ std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const std
 
 std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, const std::string& dir,
                                          std::string_view maskUtf8) {
+  const Mask mask(maskUtf8);
   std::vector<FileListEntry> dirs, files;
   for (const DirEntry& d : listing) {
     if (d.name.empty() || d.name.front() == '.') continue;
-    if (!MatchesMask(d.name, maskUtf8)) continue;
+    if (!mask.Matches(d.name)) continue;
     (d.isDirectory ? dirs : files).push_back(MakeEntry(d.name, d.isDirectory));
   }
   SortNoCase(dirs);
