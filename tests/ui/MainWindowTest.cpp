@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -237,6 +238,24 @@ class MainWindowTest : public QObject {
     w.Edit2->setText(QStringLiteral("[;*?\\"));
     QTest::keyClick(w.Edit2, Qt::Key_Return);
     QCOMPARE(w.fileList().rowCount(), 2);
+  }
+
+  void directoryListOpensSubdirectoriesAndAncestors() {
+    TForm1& w = Window({"top.txt"}, {"子目录"});
+    dir_->WriteFile("子目录/inner.txt", "x");
+    QListWidgetItem* sub = nullptr;
+    for (int i = 0; i < w.DirectoryListBox1->count(); ++i)
+      if (w.DirectoryListBox1->item(i)->text().trimmed() == QStringLiteral("子目录"))
+        sub = w.DirectoryListBox1->item(i);
+    QVERIFY(sub);
+    emit w.DirectoryListBox1->itemActivated(sub);
+    QCOMPARE(w.CurrentDirectory(), QString::fromStdString(*dir_ / "子目录"));
+    QVERIFY(FileRow(w, "inner.txt") >= 0);
+    // The first item is the root; opening it shows "/" without [.] and [..].
+    emit w.DirectoryListBox1->itemActivated(w.DirectoryListBox1->item(0));
+    QCOMPARE(w.CurrentDirectory(), QStringLiteral("/"));
+    QCOMPARE(FileRow(w, "[..]"), -1);
+    QCOMPARE(w.DriveComboBox1->currentText(), QStringLiteral("/"));
   }
 
   void vanishedDirectoryFallsBackToItsParent() {
