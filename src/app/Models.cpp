@@ -18,10 +18,6 @@ QString Shown(const Bytes& gb) { return QString::fromStdString(GbToUtf8Lossy(gb)
 
 Bytes Typed(const QString& text) { return Utf8ToGbLossy(text.toStdString()); }
 
-int QueueModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
 int QueueModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
 
 QVariant QueueModel::data(const QModelIndex& index, int role) const {
@@ -41,36 +37,6 @@ QVariant QueueModel::headerData(int section, Qt::Orientation o, int role) const 
   if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
   static const char* names[] = {"原名", "新名", "路径", "结果"};
   return section >= 0 && section < 4 ? QString::fromUtf8(names[section]) : QVariant();
-}
-
-void QueueModel::Append(std::vector<QueueItem> items) {
-  if (items.empty()) return;
-  const int first = rowCount();
-  beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
-  rows_.insert(rows_.end(), std::make_move_iterator(items.begin()),
-               std::make_move_iterator(items.end()));
-  endInsertRows();
-}
-
-void QueueModel::Clear() {
-  beginResetModel();
-  rows_.clear();
-  endResetModel();
-}
-
-void QueueModel::RemoveRows(const std::vector<bool>& remove) {
-  beginResetModel();
-  RenameQueue kept;
-  kept.reserve(rows_.size());
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (!remove[i]) kept.push_back(std::move(rows_[i]));
-  rows_ = std::move(kept);
-  endResetModel();
-}
-
-void QueueModel::RowsChanged() {
-  if (rows_.empty()) return;
-  emit dataChanged(index(0, 0), index(rowCount() - 1, 3));
 }
 
 void FileListModel::SetEntries(std::vector<FileListEntry> entries) {
@@ -94,10 +60,6 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     return icon;
   }
   return {};
-}
-
-int StringListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int StringListModel::columnCount(const QModelIndex& parent) const {
@@ -125,32 +87,4 @@ Qt::ItemFlags StringListModel::flags(const QModelIndex& index) const {
 QVariant StringListModel::headerData(int section, Qt::Orientation o, int role) const {
   if (o == Qt::Horizontal && role == Qt::DisplayRole && section == 0) return header_;
   return {};
-}
-
-void StringListModel::Append(std::vector<Bytes> captions) {
-  if (captions.empty()) return;
-  const int first = rowCount();
-  beginInsertRows({}, first, first + static_cast<int>(captions.size()) - 1);
-  rows_.insert(rows_.end(), std::make_move_iterator(captions.begin()),
-               std::make_move_iterator(captions.end()));
-  endInsertRows();
-}
-
-void StringListModel::Clear() {
-  beginResetModel();
-  rows_.clear();
-  endResetModel();
-}
-
-void StringListModel::RemoveRows(const std::vector<bool>& remove) {
-  beginResetModel();
-  std::vector<Bytes> kept;
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (!remove[i]) kept.push_back(std::move(rows_[i]));
-  rows_ = std::move(kept);
-  endResetModel();
-}
-
-void StringListModel::RowsChanged() {
-  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
 }

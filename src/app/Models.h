@@ -26,29 +26,62 @@ class ListReportView : public QTreeView {
 QString Shown(const ulmaro::Bytes& gb);       // GB18030 -> shown text
 ulmaro::Bytes Typed(const QString& text);     // typed text -> GB18030
 
+// A table over a vector of rows that the core works on directly.
+template <typename Row>
+class VectorTableModel : public QAbstractTableModel {
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+
+  std::vector<Row>& rows() { return rows_; }
+  const std::vector<Row>& rows() const { return rows_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+
+  void Append(std::vector<Row> more) {
+    if (more.empty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(more.begin()),
+                 std::make_move_iterator(more.end()));
+    endInsertRows();
+  }
+
+  void Clear() {
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+  }
+
+  // Removes the rows whose flag is set (rows().size() flags).
+  void RemoveRows(const std::vector<bool>& remove) {
+    beginResetModel();
+    std::vector<Row> kept;
+    kept.reserve(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      if (!remove[i]) kept.push_back(std::move(rows_[i]));
+    rows_ = std::move(kept);
+    endResetModel();
+  }
+
+  // The rows changed in place (new names, results, order): one signal.
+  void RowsChanged() {
+    if (!rows_.empty()) emit this->dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  }
+
+ protected:
+  std::vector<Row> rows_;
+};
+
 // The rename queue: 原名, 新名, 路径, 结果.
-class QueueModel : public QAbstractTableModel {
+class QueueModel : public VectorTableModel<ulmaro::QueueItem> {
   Q_OBJECT
  public:
-  explicit QueueModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
-
-  ulmaro::RenameQueue& rows() { return rows_; }
-  const ulmaro::RenameQueue& rows() const { return rows_; }
-
-  int rowCount(const QModelIndex& parent = {}) const override;
+  explicit QueueModel(QObject* parent = nullptr) : VectorTableModel(parent) {}
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
-
-  void Append(std::vector<ulmaro::QueueItem> items);
-  void Clear();
-  // Removes the rows whose flag is set (rows.size() flags).
-  void RemoveRows(const std::vector<bool>& remove);
-  // The rows' fields changed in place (new names, results, order).
-  void RowsChanged();
-
- private:
-  ulmaro::RenameQueue rows_;
 };
 
 // The entries of the file list box.
@@ -68,17 +101,11 @@ class FileListModel : public QAbstractListModel {
 };
 
 // A string list (old or new strings): one editable caption per row.
-class StringListModel : public QAbstractTableModel {
+class StringListModel : public VectorTableModel<ulmaro::Bytes> {
   Q_OBJECT
  public:
   StringListModel(const QString& header, QObject* parent = nullptr)
-      : QAbstractTableModel(parent), header_(header) {}
-  std::vector<ulmaro::Bytes>& rows() { return rows_; }
-  void Append(std::vector<ulmaro::Bytes> captions);
-  void Clear();
-  void RemoveRows(const std::vector<bool>& remove);
-  void RowsChanged();
-  int rowCount(const QModelIndex& parent = {}) const override;
+      : VectorTableModel(parent), header_(header) {}
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
@@ -87,5 +114,4 @@ class StringListModel : public QAbstractTableModel {
 
  private:
   QString header_;
-  std::vector<ulmaro::Bytes> rows_;
 };
