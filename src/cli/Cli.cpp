@@ -152,11 +152,14 @@ std::string EscapeText(std::string_view s) {
 struct Entry {
   std::string dir;   // native, absolute
   std::string name;  // native
+  bool isDirectory = false;
 };
 
 std::optional<Entry> SplitPath(FileSystem& fs, std::string path, std::string& cwd) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty() || path == "/" || !fs.Exists(path)) return std::nullopt;
+  if (path.empty() || path == "/") return std::nullopt;
+  const EntryKind kind = fs.Kind(path);
+  if (kind == EntryKind::Missing) return std::nullopt;
   const auto slash = path.rfind('/');
   Entry e;
   if (cwd.empty() && (slash == std::string::npos || path[0] != '/')) cwd = fs.CurrentDirectory();
@@ -169,6 +172,7 @@ std::optional<Entry> SplitPath(FileSystem& fs, std::string path, std::string& cw
     if (e.dir[0] != '/') e.dir = JoinPath(cwd, e.dir);
   }
   if (e.name == "." || e.name == "..") return std::nullopt;
+  e.isDirectory = kind == EntryKind::Directory;
   return e;
 }
 
@@ -239,8 +243,7 @@ std::string PreviewConversion(const Options& o, RenameQueue& rows) {
 }
 
 // Fills NewName of every row by the rule; returns a problem text on bad usage.
-std::string Preview(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries,
-                    FileSystem& fs) {
+std::string Preview(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries) {
   std::string problem;
   if (o.rule == "replace") {
     if (o.has("--extension")) {
@@ -254,8 +257,7 @@ std::string Preview(const Options& o, RenameQueue& rows, const std::vector<Entry
     const Bytes find = StripInvalidChars(Arg(o, "--find", problem));
     const Bytes with = StripInvalidChars(Arg(o, "--with", problem));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const bool isDir = fs.IsDirectory(JoinPath(entries[i].dir, entries[i].name));
-      rows[i].NewName = ReplaceInName(rows[i].OriginalName, isDir, find, with,
+      rows[i].NewName = ReplaceInName(rows[i].OriginalName, entries[i].isDirectory, find, with,
                                       o.has("--ignore-case"), o.has("--all"));
     }
     return problem;
@@ -435,7 +437,7 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
   if (o.rule == "list" || o.rule == "content") return RunLists(o, rows, entries, fs, out, err);
 
   try {
-    problem = Preview(o, rows, entries, fs);
+    problem = Preview(o, rows, entries);
   } catch (const UserError& e) {
     err << EscapeGb(e.what()) << "\n";
     return 2;

@@ -13,6 +13,8 @@ struct DirEntry {
   bool isDirectory = false;
 };
 
+enum class EntryKind { Missing, File, Directory };
+
 enum class RenameStatus {
   Done,
   TargetExists,   // another entry holds the new name; both untouched
@@ -29,6 +31,11 @@ class FileSystem {
   virtual bool IsFile(const std::string& path) = 0;       // exists, not a directory
   virtual bool IsDirectory(const std::string& path) = 0;  // follows symbolic links
   virtual bool Exists(const std::string& path) = 0;       // any entry, links not followed
+  // Both tests at once: Directory as IsDirectory says, else File when it Exists.
+  virtual EntryKind Kind(const std::string& path) {
+    if (IsDirectory(path)) return EntryKind::Directory;
+    return Exists(path) ? EntryKind::File : EntryKind::Missing;
+  }
 
   virtual std::string CurrentDirectory() = 0;
   virtual bool SetCurrentDirectory(const std::string& dir) = 0;

@@ -127,6 +127,13 @@ bool PosixFileSystem::Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+EntryKind PosixFileSystem::Kind(const std::string& path) {
+  // One stat for nearly every entry; lstat only for a link that leads nowhere.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::File;
+  return ::lstat(path.c_str(), &st) == 0 ? EntryKind::File : EntryKind::Missing;
+}
+
 std::string PosixFileSystem::CurrentDirectory() {
   std::string buf(256, '\0');
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
