@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -128,8 +129,9 @@ std::vector<std::string> Drives() {
     const QByteArray type = v.fileSystemType();
     const bool isPseudo = std::any_of(std::begin(pseudo), std::end(pseudo),
                                       [&](const char* p) { return type == p; });
+    // Containers bind-mount single files (/etc/hosts): only directories are drives.
     if (isPseudo || !v.isValid() || root == "/" || root.rfind("/proc", 0) == 0 ||
-        root.rfind("/sys", 0) == 0 || root.rfind("/dev", 0) == 0)
+        root.rfind("/sys", 0) == 0 || root.rfind("/dev", 0) == 0 || !QFileInfo(v.rootPath()).isDir())
       continue;
     if (std::find(out.begin(), out.end(), root) == out.end()) out.push_back(root);
   }
