@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "text/Codec.h"
 
@@ -26,15 +27,31 @@ std::vector<std::string> SplitMask(std::string_view mask) {
 }
 
 // Sorts without regard to letter case: ASCII letters folded, the rest by
-// bytes (GB2312 orders its common characters by pinyin). Keys are made once.
+// bytes (GB2312 orders its common characters by pinyin). Keys are made once;
+// their first eight bytes, as one number, settle most comparisons.
 void SortNoCase(std::vector<FileListEntry>& entries) {
-  std::vector<std::pair<Bytes, std::size_t>> keys;
+  struct Key {
+    std::uint64_t prefix;
+    std::uint32_t index;
+  };
+  std::vector<Bytes> folded;
+  std::vector<Key> keys;
+  folded.reserve(entries.size());
   keys.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) keys.emplace_back(AsciiLowerCase(entries[i].text), i);
-  std::sort(keys.begin(), keys.end());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    folded.push_back(AsciiLowerCase(entries[i].text));
+    std::uint64_t prefix = 0;
+    for (std::size_t k = 0; k < 8; ++k)
+      prefix = (prefix << 8) | (k < folded.back().size() ? static_cast<unsigned char>(folded.back()[k]) : 0u);
+    keys.push_back({prefix, static_cast<std::uint32_t>(i)});
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return folded[a.index] < folded[b.index];
+  });
   std::vector<FileListEntry> sorted;
   sorted.reserve(entries.size());
-  for (const auto& k : keys) sorted.push_back(std::move(entries[k.second]));
+  for (const Key& k : keys) sorted.push_back(std::move(entries[k.index]));
   entries = std::move(sorted);
 }
 

@@ -47,6 +47,16 @@ TEST(FileList, DotEntriesThenDirectoriesThenFilesWithoutHidden) {
   EXPECT_FALSE(ReadFileList(fs, d / "missing", "*.*"));
 }
 
+TEST(FileList, OrderIgnoresCaseBeyondLongCommonBeginnings) {
+  TempDir d;
+  PosixFileSystem fs;
+  for (const char* n : {"photo_2023_b.jpg", "PHOTO_2023_a.jpg", "photo_2023", "Photo_2023_a.jpf", "ph"})
+    d.WriteFile(n, "");
+  auto list = ReadFileList(fs, d.path(), "*.*");
+  EXPECT_EQ(Texts(*list), (std::vector<Bytes>{"[.]", "[..]", "ph", "photo_2023", "Photo_2023_a.jpf",
+                                              "PHOTO_2023_a.jpg", "photo_2023_b.jpg"}));
+}
+
 TEST(FileList, MaskWithOddCharactersMatchesLiterally) {
   EXPECT_TRUE(MatchesMask("a[1].txt", "a[[]1].txt"));
   EXPECT_FALSE(MatchesMask("a.txt", ";;"));
