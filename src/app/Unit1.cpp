@@ -139,6 +139,30 @@ std::vector<std::string> Drives() {
   return out;
 }
 
+std::vector<bool> SelectedRows(QAbstractItemView* view, std::size_t count) {
+  std::vector<bool> selected(count, false);
+  for (const QModelIndex& i : view->selectionModel()->selectedIndexes())
+    if (static_cast<std::size_t>(i.row()) < count) selected[static_cast<std::size_t>(i.row())] = true;
+  return selected;
+}
+
+void SelectRows(QAbstractItemView* view, const std::vector<bool>& selected) {
+  QItemSelection selection;
+  const int columns = view->model()->columnCount();
+  for (std::size_t i = 0; i < selected.size(); ++i)
+    if (selected[i]) {
+      const int r = static_cast<int>(i);
+      selection.select(view->model()->index(r, 0), view->model()->index(r, columns - 1));
+    }
+  view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return t;
+}
+
 std::string ParentDirectory(const std::string& dir) {
   const auto slash = dir.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
@@ -156,7 +180,8 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
       oldStrings_(new StringListModel(
           QStringLiteral("↓原串(文件列表添加，或文本导入，双击修改)"), this)),
       newStrings_(new StringListModel(
-          QStringLiteral("↓新串(文件列表添加，或文本导入，双击修改)"), this)) {
+          QStringLiteral("↓新串(文件列表添加，或文本导入，双击修改)"), this)),
+      clock_(LocalNow) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Ulmaro文件工具v1.2测试版"));
   resize(645, 598);
@@ -318,6 +343,12 @@ QWidget* TForm1::BuildPage0() {
     row->addWidget(g);
     return std::make_pair(g, v);
   };
+  // A check box with the group's 执行 button at the right of its row.
+  const auto checkAndRun = [](QVBoxLayout* v, QCheckBox* check, QPushButton* run) {
+    auto* line = Row({check});
+    line->addWidget(run);
+    v->addLayout(line);
+  };
   const auto exampleLabels = [](QVBoxLayout* v, std::initializer_list<QLabel*> labels) {
     v->addStretch(1);
     for (QLabel* l : labels) v->addWidget(l);
@@ -339,9 +370,7 @@ QWidget* TForm1::BuildPage0() {
   v4->addWidget(LabeledEdit4);
   v4->addWidget(LabeledEdit5);
   v4->addLayout(Row({CheckBox5, CheckBox19}));
-  auto* r4 = Row({CheckBox6});
-  r4->addWidget(Button15);
-  v4->addLayout(r4);
+  checkAndRun(v4, CheckBox6, Button15);
   exampleLabels(v4, {Label13, Label14, Label15, Label16});
 
   // 插入
@@ -359,9 +388,7 @@ QWidget* TForm1::BuildPage0() {
   Label17 = MakeLabel(g3, "Label17", "插入后：MyImgFile.bmp", kMaroon);
   v3->addWidget(LabeledEdit6);
   v3->addLayout(Row({Label8, SpinEdit3}));
-  auto* r3 = Row({CheckBox7});
-  r3->addWidget(Button16);
-  v3->addLayout(r3);
+  checkAndRun(v3, CheckBox7, Button16);
   exampleLabels(v3, {Label20, Label19, Label18, Label17});
 
   // 删除
@@ -382,9 +409,7 @@ QWidget* TForm1::BuildPage0() {
   Label21 = MakeLabel(g2, "Label21", "删除后：Myle.bmp", kMaroon);
   v2->addLayout(Row({Label9, SpinEdit4}));
   v2->addLayout(Row({Label10, SpinEdit5}));
-  auto* r2 = Row({CheckBox8});
-  r2->addWidget(Button17);
-  v2->addLayout(r2);
+  checkAndRun(v2, CheckBox8, Button17);
   exampleLabels(v2, {Label24, Label23, Label22, Label21});
 
   row->addStretch(1);
@@ -836,12 +861,14 @@ void TForm1::OnDriveChosen(int index) {
   const std::string root = DriveComboBox1->itemData(index).toByteArray().toStdString();
   const auto last = lastDirectoryOnDrive_.find(root);
   if (last != lastDirectoryOnDrive_.end() && ChangeDirectory(last->second)) return;
-  if (!ChangeDirectory(root))
-    dialogs_.Error(this, QStringLiteral("无法打开目录：") + QString::fromStdString(Utf8Lossy(root)));
+  OpenDirectory(root);
 }
 
 void TForm1::OnDirectoryOpened(QListWidgetItem* item) {
-  const std::string dir = item->data(Qt::UserRole).toByteArray().toStdString();
+  OpenDirectory(item->data(Qt::UserRole).toByteArray().toStdString());
+}
+
+void TForm1::OpenDirectory(const std::string& dir) {
   if (!ChangeDirectory(dir))
     dialogs_.Error(this, QStringLiteral("无法打开目录：") + QString::fromStdString(Utf8Lossy(dir)));
 }
@@ -976,16 +1003,9 @@ void TForm1::Button1Click() { AddEntries(false); }
 
 void TForm1::Button2Click() { AddEntries(true); }
 
-std::vector<bool> TForm1::SelectedQueueRows() const {
-  std::vector<bool> selected(queueModel_->rows().size(), false);
-  for (const QModelIndex& i : ListView1->selectionModel()->selectedRows())
-    selected[static_cast<std::size_t>(i.row())] = true;
-  return selected;
-}
-
 void TForm1::Button3Click() {
   if (queueModel_->rows().empty()) return;
-  queueModel_->RemoveRows(SelectedQueueRows());
+  queueModel_->RemoveRows(SelectedRows(ListView1, queueModel_->rows().size()));
   UpdateCount();
   SetStatus(QStringLiteral("文件移除完毕！"));
 }
@@ -1184,23 +1204,6 @@ namespace {
 const QString kChooseMode =
     QStringLiteral("请选择操作类型：\"目录及文件改名\" 或 \"文件内容替换\"");
 
-std::vector<bool> SelectedRows(QAbstractItemView* view, std::size_t count) {
-  std::vector<bool> selected(count, false);
-  for (const QModelIndex& i : view->selectionModel()->selectedIndexes())
-    if (static_cast<std::size_t>(i.row()) < count) selected[static_cast<std::size_t>(i.row())] = true;
-  return selected;
-}
-
-void SelectRows(QAbstractItemView* view, const std::vector<bool>& selected) {
-  QItemSelection selection;
-  const int columns = view->model()->columnCount();
-  for (std::size_t i = 0; i < selected.size(); ++i)
-    if (selected[i]) {
-      const int r = static_cast<int>(i);
-      selection.select(view->model()->index(r, 0), view->model()->index(r, columns - 1));
-    }
-  view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-}
 }  // namespace
 
 bool TForm1::IsDirectoryHere(const Bytes& name) {
@@ -1310,14 +1313,7 @@ void TForm1::SaveExport(const Bytes& defaultName, const std::string& text) {
       !dialogs_.Ask(this, QStringLiteral("文件 \"%1\" 已存在，要替换它吗？").arg(target)))
     return;
   if (!fs_.WriteFileAtomic(native, text))
-    throw UserError(GbText("无法写入文件 \"") + Typed(target) + "\"");
-}
-
-static std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  return t;
+    throw UserError(texts::CannotWrite(Typed(target)));
 }
 
 void TForm1::Button9Click() {
@@ -1326,7 +1322,7 @@ void TForm1::Button9Click() {
     dialogs_.Message(this, QStringLiteral("文件列表没有内容,不能导出文件!"));
     return;
   }
-  const Bytes name = DefaultExportName("FileList", clock_ ? clock_() : LocalNow());
+  const Bytes name = DefaultExportName("FileList", clock_());
   SetStatus(Shown(texts::Processing()));
   SaveExport(name, QueueExportText(rows));
   SetStatus(QStringLiteral("文件导出完毕！"));
@@ -1337,7 +1333,7 @@ void TForm1::ExportList(StringListModel& list, const char* prefix, const char* e
     dialogs_.Message(this, QString::fromUtf8(emptyMessage));
     return;
   }
-  SaveExport(DefaultExportName(prefix, clock_ ? clock_() : LocalNow()), ListExportText(list.rows()));
+  SaveExport(DefaultExportName(prefix, clock_()), ListExportText(list.rows()));
 }
 
 void TForm1::Button23Click() { ExportList(*oldStrings_, "OldList", "原串列表没有内容,不能导出文件!"); }
@@ -1349,7 +1345,7 @@ void TForm1::ImportList(StringListModel& list) {
   if (chosen) {
     lastOpenFile_ = *chosen;
     const auto bytes = fs_.ReadFile(QFile::encodeName(*chosen).toStdString());
-    if (!bytes) throw UserError(GbText("无法读取文件 \"") + Typed(*chosen) + "\"");
+    if (!bytes) throw UserError(texts::CannotRead(Typed(*chosen)));
     list.Append(ImportLines(*bytes));
   }
   if (RadioButton13->isChecked() && queueModel_->rows().empty())

@@ -201,9 +201,10 @@ class TForm1 : public QMainWindow {
   void RereadFileList();
   void OnDriveChosen(int index);
   void OnDirectoryOpened(QListWidgetItem* item);
+  // Shows `dir`, or says in the error box that it cannot be opened.
+  void OpenDirectory(const std::string& dir);
   void AddEntries(bool selectedOnly);
   void UpdateCount();
-  std::vector<bool> SelectedQueueRows() const;
   // Runs a handler; an error raised inside it ends it and shows the error box.
   void Guard(const std::function<void()>& handler);
   static void Untick(QRadioButton* button);
@@ -227,6 +228,6 @@ class TForm1 : public QMainWindow {
   std::string directory_;
   QString mask_ = QStringLiteral("*.*");
   std::map<std::string, std::string> lastDirectoryOnDrive_;
-  std::function<std::tm()> clock_;
+  std::function<std::tm()> clock_;  // local time; tests set their own
   QString lastOpenFile_;
 };

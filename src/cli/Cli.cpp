@@ -363,19 +363,13 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entr
 
 std::string EscapeNative(std::string_view bytes) {
   std::string out;
-  while (!bytes.empty()) {
-    // Longest valid UTF-8 prefix, found through the strict codec.
-    std::size_t good = bytes.size();
-    while (good > 0 && !Utf8ToGb(bytes.substr(0, good))) --good;
-    if (good == 0) {
-      out += HexByte(static_cast<unsigned char>(bytes[0]));
-      bytes.remove_prefix(1);
-      continue;
-    }
+  while (true) {
+    const std::size_t good = ValidUtf8Prefix(bytes);
     out += EscapeText(bytes.substr(0, good));
-    bytes.remove_prefix(good);
+    if (good == bytes.size()) return out;
+    out += HexByte(static_cast<unsigned char>(bytes[good]));
+    bytes.remove_prefix(good + 1);
   }
-  return out;
 }
 
 std::string EscapeGb(std::string_view gb) {
@@ -425,11 +419,10 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
       return BadUsage(err, "not an entry: " + EscapeNative(p));
     }
     QueueItem item;
-    const auto dir = Utf8ToGb(e->dir);
-    const auto name = Utf8ToGb(e->name);
-    item.Path = dir ? *dir : Utf8ToGbLossy(Utf8Lossy(e->dir));
-    item.OriginalName = name ? *name : Utf8ToGbLossy(Utf8Lossy(e->name));
-    item.Undecodable = !dir || !name;
+    bool dirExact, nameExact;
+    item.Path = NativeToGbMarked(e->dir, dirExact);
+    item.OriginalName = NativeToGbMarked(e->name, nameExact);
+    item.Undecodable = !dirExact || !nameExact;
     entries.push_back(*e);
     rows.push_back(std::move(item));
   }

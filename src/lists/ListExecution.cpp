@@ -10,14 +10,13 @@ void RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldList,
                   const ProgressFn& progress) {
   if (queue.empty()) return;
   const Bytes dir = queue[0].Path;
-  const bool dirUndecodable = queue[0].Undecodable && !GbToUtf8(dir);
   const std::size_t n = std::min({oldList.size(), newList.size(), queue.size()});
   for (std::size_t i = 0; i < n; ++i) {
     QueueItem& row = queue[i];
     BackupQueueItem(fs, backup, row);
     const Bytes& from = oldList[i];
     const Bytes to = newList[i] + ExtractFileExt(from);
-    if (!dirUndecodable && RenameInDirectory(fs, dir, from, to)) {
+    if (RenameInDirectory(fs, dir, from, to)) {
       row.OriginalName = ExtractFileName(from);
       row.NewName = ExtractFileName(to);
       row.Result = texts::Success();
@@ -37,18 +36,16 @@ std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<
     const QueueItem& row = queue[i];
     if (isDirectory(row)) continue;
     const Bytes shown = row.Path + "/" + row.OriginalName;
-    const auto dir = GbToUtf8(row.Path);
-    const auto name = GbToUtf8(row.OriginalName);
-    std::optional<std::string> content;
-    if (dir && name && !row.Undecodable) content = fs.ReadFile(JoinPath(*dir, *name));
-    if (!content) return GbText("无法读取文件 \"") + shown + "\"";
+    const auto file = NativePathOf(row);
+    const auto content = file ? fs.ReadFile(*file) : std::nullopt;
+    if (!content) return texts::CannotRead(shown);
     // Zero bytes mark images, archives and office files: turning their line
     // breaks into CR LF would corrupt them.
     if (content->find('\0') != std::string::npos) continue;
     BackupQueueItem(fs, backup, row);
     const std::string replaced = ReplaceInContent(*content, pairs);
-    if (replaced != *content && !fs.WriteFileAtomic(JoinPath(*dir, *name), replaced))
-      return GbText("无法写入文件 \"") + shown + "\"";
+    if (replaced != *content && !fs.WriteFileAtomic(*file, replaced))
+      return texts::CannotWrite(shown);
     if (progress) progress(i + 1, n);
   }
   return std::nullopt;

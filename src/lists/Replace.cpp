@@ -1,6 +1,5 @@
 #include "lists/Replace.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "lists/LineBuffer.h"
@@ -26,35 +25,6 @@ std::size_t CharLen(std::string_view s, std::size_t i, TextEncoding enc) {
 }
 
 }  // namespace
-
-bool IsValidUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-    else return false;
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
 
 TextEncoding DetectEncoding(std::string_view bytes) {
   bool nonAscii = false;
@@ -100,13 +70,15 @@ std::string ReplaceInContent(std::string_view content, const std::vector<Pair>& 
   out.reserve(content.size() + content.size() / 16);
   std::string line, next;
   ForEachLine(content, [&](std::string_view raw, bool hasBreak) {
-    line.assign(raw);
+    // Most lines hold no old string: they are copied once, straight to out.
+    std::string_view current = raw;
     for (const auto& [from, to] : active) {
-      if (from.empty() || line.find(from) == std::string::npos) continue;
-      next = ReplaceAllInLine(line, from, to, enc);
+      if (from.empty() || current.find(from) == std::string_view::npos) continue;
+      next = ReplaceAllInLine(current, from, to, enc);
       line.swap(next);
+      current = line;
     }
-    out.append(line);
+    out.append(current);
     if (hasBreak) out.append("\r\n");
   });
   return out;

@@ -15,7 +15,6 @@ enum class TextEncoding { Gb18030, Utf8 };
 // UTF-8 when the bytes are valid UTF-8 and hold a non-ASCII character;
 // otherwise the GB18030 byte rules apply.
 TextEncoding DetectEncoding(std::string_view bytes);
-bool IsValidUtf8(std::string_view bytes);
 
 // Every occurrence of `from` that begins on a character boundary (of the
 // line's encoding) becomes `to`; the scan goes on behind each occurrence.

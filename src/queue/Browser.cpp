@@ -59,10 +59,8 @@ FileListEntry MakeEntry(const std::string& diskName, bool isDirectory) {
   FileListEntry e;
   e.diskName = diskName;
   e.isDirectory = isDirectory;
-  std::optional<Bytes> gb = Utf8ToGb(diskName);
-  e.decodable = gb.has_value();
-  if (!gb) gb = Utf8ToGbLossy(Utf8Lossy(diskName));
-  e.text = isDirectory ? "[" + *gb + "]" : *gb;
+  const Bytes gb = NativeToGbMarked(diskName, e.decodable);
+  e.text = isDirectory ? "[" + gb + "]" : gb;
   return e;
 }
 
@@ -138,9 +136,9 @@ Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry) {
 
 QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const std::string& dirUtf8) {
   QueueItem item;
-  const std::optional<Bytes> path = Utf8ToGb(dirUtf8);
-  item.Path = path ? *path : Utf8ToGbLossy(Utf8Lossy(dirUtf8));
-  item.Undecodable = !path || !entry.decodable;
+  bool pathExact;
+  item.Path = NativeToGbMarked(dirUtf8, pathExact);
+  item.Undecodable = !pathExact || !entry.decodable;
   if (entry.decodable) {
     item.OriginalName = QueueNameOfEntry(fs, entry.text);
   } else {

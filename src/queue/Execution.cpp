@@ -5,16 +5,13 @@
 
 namespace ulmaro {
 
-namespace {
-
-std::optional<std::string> NativePath(const Bytes& path, const Bytes& name) {
-  auto dir = GbToUtf8(path);
-  auto native = GbToUtf8(name);
-  if (!dir || !native) return std::nullopt;
-  return JoinPath(*dir, *native);
+std::optional<std::string> NativePathOf(const QueueItem& row) {
+  if (row.Undecodable) return std::nullopt;
+  auto dir = GbToUtf8(row.Path);
+  auto name = GbToUtf8(row.OriginalName);
+  if (!dir || !name) return std::nullopt;
+  return JoinPath(*dir, *name);
 }
-
-}  // namespace
 
 Bytes BackupName(const QueueItem& row) {
   return row.Path + "/" + RemoveFileExt(row.OriginalName) + "~bak" +
@@ -22,8 +19,8 @@ Bytes BackupName(const QueueItem& row) {
 }
 
 void BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row) {
-  if (!backup || row.Undecodable) return;
-  const auto from = NativePath(row.Path, row.OriginalName);
+  if (!backup) return;
+  const auto from = NativePathOf(row);
   const auto to = GbToUtf8(BackupName(row));
   if (!from || !to) return;
   fs.CopyNoOverwrite(*from, *to);

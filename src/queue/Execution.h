@@ -1,11 +1,17 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/FileSystem.h"
 #include "queue/QueueItem.h"
 
 namespace ulmaro {
+
+// The row's full native name, or nullopt when the row cannot name its entry
+// exactly (a text that does not convert, a name read with marks).
+std::optional<std::string> NativePathOf(const QueueItem& row);
 
 // Path + "/" + RemoveFileExt(name) + "~bak" + extension of name.
 Bytes BackupName(const QueueItem& row);

@@ -1,6 +1,7 @@
 #include "text/Codec.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 #include <stdexcept>
 
@@ -108,21 +109,52 @@ std::string GbToUtf8Lossy(std::string_view gb) {
 Bytes Utf8ToGbLossy(std::string_view utf8) { return ConvertLossy(ToGb(), utf8, "?"); }
 
 std::string Utf8Lossy(std::string_view bytes) {
-  // UTF-8 to UTF-8 through iconv would be a second table; a GB18030 round
-  // trip through the strict converters does the same validation.
   std::string result;
-  while (!bytes.empty()) {
-    std::string gb;
-    std::size_t bad = 0;
-    if (ToGb().Convert(bytes, gb, bad)) {
-      result.append(bytes);
-      break;
-    }
-    result.append(bytes.substr(0, bad));
+  while (true) {
+    const std::size_t good = ValidUtf8Prefix(bytes);
+    result.append(bytes.substr(0, good));
+    if (good == bytes.size()) return result;
     result += "\xEF\xBF\xBD";
-    bytes.remove_prefix(bad + 1);
+    bytes.remove_prefix(good + 1);
   }
-  return result;
+}
+
+Bytes NativeToGbMarked(std::string_view native, bool& exact) {
+  if (auto gb = Utf8ToGb(native)) {
+    exact = true;
+    return *gb;
+  }
+  exact = false;
+  return Utf8ToGbLossy(Utf8Lossy(native));
+}
+
+std::size_t ValidUtf8Prefix(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
+    else return i;
+    if (i + len > n) return i;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return i;
+    i += len;
+  }
+  return n;
 }
 
 }  // namespace ulmaro
@@ -142,6 +174,8 @@ const Bytes& Success() { static const Bytes t = GbText("成功"); return t; }
 const Bytes& Failure() { static const Bytes t = GbText("失败"); return t; }
 const Bytes& Processing() { static const Bytes t = GbText("正在处理中..."); return t; }
 const Bytes& AllDone() { static const Bytes t = GbText("全部完成！"); return t; }
+Bytes CannotRead(const Bytes& file) { return GbText("无法读取文件 \"") + file + "\""; }
+Bytes CannotWrite(const Bytes& file) { return GbText("无法写入文件 \"") + file + "\""; }
 }  // namespace texts
 
 }  // namespace ulmaro

@@ -23,4 +23,13 @@ Bytes Utf8ToGbLossy(std::string_view utf8);
 // Same for names read from disk that are not valid UTF-8.
 std::string Utf8Lossy(std::string_view bytes);
 
+// The GB18030 form of a native name; bytes that are not UTF-8 become marks
+// and `exact` turns false.
+Bytes NativeToGbMarked(std::string_view native, bool& exact);
+
+// Length of the longest prefix that is valid UTF-8 (no overlong forms,
+// surrogates or values past U+10FFFF).
+std::size_t ValidUtf8Prefix(std::string_view bytes);
+inline bool IsValidUtf8(std::string_view bytes) { return ValidUtf8Prefix(bytes) == bytes.size(); }
+
 }  // namespace ulmaro

@@ -15,6 +15,8 @@ const Bytes& Success();      // 成功
 const Bytes& Failure();      // 失败
 const Bytes& Processing();   // 正在处理中...
 const Bytes& AllDone();      // 全部完成！
+Bytes CannotRead(const Bytes& file);   // 无法读取文件 "file"
+Bytes CannotWrite(const Bytes& file);  // 无法写入文件 "file"
 }  // namespace texts
 
 }  // namespace ulmaro

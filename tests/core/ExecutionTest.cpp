@@ -9,9 +9,6 @@
 using namespace ulmaro;
 
 namespace {
-QueueItem Row(const TempDir& d, const char* from, const char* to) {
-  return QueueItem{G(from), G(to), *Utf8ToGb(d.path()), {}, false};
-}
 const Bytes& Ok() { return texts::Success(); }
 const Bytes& Bad() { return texts::Failure(); }
 }  // namespace
@@ -46,12 +43,12 @@ TEST(Execute, RenamesInOrderAndTellsTheTruthPerRow) {
   d.MakeDir("docs");
   d.WriteFile("docs/in.txt", "in");
   RenameQueue q = {
-      Row(d, "a.txt", "新名.txt"),      // plain rename with Chinese name
-      Row(d, "b.txt", "taken.txt"),     // target exists: both intact
-      Row(d, "readme.txt", "README.TXT"),  // case only
-      Row(d, "docs", "文档"),            // directory with contents
-      Row(d, "a.txt", "again.txt"),     // the same file again: gone by now
-      Row(d, "taken.txt", "taken.txt"),  // same name: success, nothing changes
+      QueueRow(d.path(), "a.txt", "新名.txt"),      // plain rename with Chinese name
+      QueueRow(d.path(), "b.txt", "taken.txt"),     // target exists: both intact
+      QueueRow(d.path(), "readme.txt", "README.TXT"),  // case only
+      QueueRow(d.path(), "docs", "文档"),            // directory with contents
+      QueueRow(d.path(), "a.txt", "again.txt"),     // the same file again: gone by now
+      QueueRow(d.path(), "taken.txt", "taken.txt"),  // same name: success, nothing changes
   };
   std::vector<std::size_t> seen;
   ExecuteQueue(q, false, fs, [&](std::size_t done, std::size_t total) {
@@ -79,7 +76,7 @@ TEST(Execute, NamesThatWouldLeaveTheDirectoryFailAndTouchNothing) {
   RenameQueue q;
   for (const char* n : bad) {
     d.WriteFile("f", "f");
-    q = {Row(d, "f", n)};
+    q = {QueueRow(d.path(), "f", n)};
     ExecuteQueue(q, false, fs, nullptr);
     EXPECT_EQ(q[0].Result, Bad()) << n;
     EXPECT_EQ(d.ReadFile("f"), "f") << n;
@@ -99,8 +96,8 @@ TEST(Execute, BackupNeverOverwritesAndSkipsDirectories) {
   d.WriteFile("report~bak.txt", "old backup");
   d.WriteFile("数据.csv", "data", 0600);
   d.MakeDir("dir.d");
-  RenameQueue q = {Row(d, "report.txt", "r.txt"), Row(d, "数据.csv", "d.csv"),
-                   Row(d, "dir.d", "e.d"), Row(d, "missing.txt", "m.txt")};
+  RenameQueue q = {QueueRow(d.path(), "report.txt", "r.txt"), QueueRow(d.path(), "数据.csv", "d.csv"),
+                   QueueRow(d.path(), "dir.d", "e.d"), QueueRow(d.path(), "missing.txt", "m.txt")};
   ExecuteQueue(q, true, fs, nullptr);
   EXPECT_EQ(q[0].Result, Ok());
   EXPECT_EQ(d.ReadFile("report~bak.txt"), "old backup");

@@ -26,9 +26,6 @@ std::string Corpus(const char* name) {
   s << in.rdbuf();
   return s.str();
 }
-QueueItem Row(const TempDir& d, const std::string& from, const std::string& to) {
-  return QueueItem{*Utf8ToGb(from), *Utf8ToGb(to), *Utf8ToGb(d.path()), {}, false};
-}
 }  // namespace
 
 TEST(Faults, EntriesChangedBetweenPreviewAndExecution) {
@@ -38,8 +35,8 @@ TEST(Faults, EntriesChangedBetweenPreviewAndExecution) {
   d.WriteFile("src.txt", "mine");
   d.MakeDir("dir");
   d.WriteFile("dir/in", "in");
-  RenameQueue q = {Row(d, "gone.txt", "g2.txt"), Row(d, "src.txt", "dst.txt"),
-                   Row(d, "dir", "renamed")};
+  RenameQueue q = {QueueRow(d.path(), "gone.txt", "g2.txt"), QueueRow(d.path(), "src.txt", "dst.txt"),
+                   QueueRow(d.path(), "dir", "renamed")};
   // After the preview: one file vanishes, a target appears, a directory is
   // replaced by a file of the same name.
   ASSERT_EQ(::unlink((d / "gone.txt").c_str()), 0);
@@ -84,7 +81,7 @@ TEST(Faults, NamesTooLongForTheVolumeFailWithoutHarm) {
   PosixFileSystem fs;
   const std::string longName = std::string(251, 'n') + ".txt";  // 255 bytes
   d.WriteFile(longName, "keep");
-  RenameQueue q = {Row(d, longName, "")};
+  RenameQueue q = {QueueRow(d.path(), longName, "")};
   q[0].NewName = InsertInName(q[0].OriginalName, "xyz", 1, false);  // 258 bytes
   ExecuteQueue(q, true, fs, nullptr);
   EXPECT_EQ(q[0].Result, texts::Failure());

@@ -118,12 +118,6 @@ TEST(ListFiles, ExportsImportsAndDefaultNames) {
   EXPECT_EQ(DefaultExportName("FileList", t), "FileList20240303090507");
 }
 
-namespace {
-QueueItem Row(const std::string& dir, const char* name) {
-  return QueueItem{G(name), "", *Utf8ToGb(dir), "", false};
-}
-}  // namespace
-
 TEST(RenameByList, RenamesInTheFirstRowsDirectoryAndKeepsExtensions) {
   TempDir d, other;
   PosixFileSystem fs;
@@ -133,8 +127,8 @@ TEST(RenameByList, RenamesInTheFirstRowsDirectoryAndKeepsExtensions) {
   d.WriteFile("taken.txt", "t");
   d.WriteFile("x.txt", "x");
   other.WriteFile("o", "o");
-  RenameQueue q = {Row(d.path(), "a.txt"), Row(other.path(), "o"), Row(d.path(), "photos.2020"),
-                   Row(d.path(), "x.txt"), Row(d.path(), "untouched")};
+  RenameQueue q = {QueueRow(d.path(), "a.txt"), QueueRow(other.path(), "o"), QueueRow(d.path(), "photos.2020"),
+                   QueueRow(d.path(), "x.txt"), QueueRow(d.path(), "untouched")};
   const std::vector<Bytes> olds = {"a.txt", "readme", "photos.2020", "x.txt"};
   const std::vector<Bytes> news = {"b", "notes", "trip", "taken", "extra"};
   std::vector<std::size_t> totals;
@@ -153,7 +147,7 @@ TEST(RenameByList, RenamesInTheFirstRowsDirectoryAndKeepsExtensions) {
   EXPECT_EQ(q[3].Result, G("失败"));
   EXPECT_EQ(q[4].Result, "");
   // A caption that leaves the directory fails and touches nothing.
-  RenameQueue q2 = {Row(d.path(), "b.txt")};
+  RenameQueue q2 = {QueueRow(d.path(), "b.txt")};
   RenameByList(q2, {"b.txt"}, {"../b"}, false, fs, nullptr);
   EXPECT_EQ(q2[0].Result, G("失败"));
   EXPECT_TRUE(d.Exists("b.txt"));
