@@ -1,12 +1,12 @@
 #pragma once
 // The main window: controls named as in the window's design, one handler
 // per control event. Handlers read controls, call the core, write controls.
+// Built in Unit1Form.cpp, handlers in Unit1.cpp, the browser in FileBrowser.
 
 #include <QMainWindow>
 #include <QString>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <memory>
 
 #include "app/Dialogs.h"
@@ -30,6 +30,7 @@ class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTreeView;
+class FileBrowser;
 class TAboutBox;
 
 class TForm1 : public QMainWindow {
@@ -117,8 +118,6 @@ class TForm1 : public QMainWindow {
   void Button2Click();
   void Button3Click();
   void Button4Click();
-  void Edit2KeyPress(int key);
-  void FilterComboBox1Click();
   void Button10Click();
   void Button11Click();
   void Button12Click();
@@ -165,13 +164,14 @@ class TForm1 : public QMainWindow {
   void SetClock(std::function<std::tm()> clock) { clock_ = std::move(clock); }
 
   // --- browser ---
-  QString CurrentDirectory() const { return QString::fromStdString(directory_); }
-  const std::string& CurrentDirectoryNative() const { return directory_; }
+  FileBrowser& browser() { return *browser_; }
+  QString CurrentDirectory() const;
+  const std::string& CurrentDirectoryNative() const;
   // Shows `dir` in the directory and file lists and makes it current.
   bool ChangeDirectory(const std::string& dir);
   void RefreshBrowser();
   void SetFileMask(const QString& mask);
-  QString FileMask() const { return mask_; }
+  QString FileMask() const;
   QStringList MaskHistory() const;
 
   QueueModel& queue() { return *queueModel_; }
@@ -187,7 +187,6 @@ class TForm1 : public QMainWindow {
  protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void BuildUpperArea(QWidget* area);
@@ -196,13 +195,6 @@ class TForm1 : public QMainWindow {
   QWidget* BuildPage2();
   QWidget* BuildPage3();
   void ConnectHandlers();
-  void FillDrives();
-  void RebuildDirectoryList(const std::vector<ulmaro::DirEntry>& listing);
-  void RereadFileList();
-  void OnDriveChosen(int index);
-  void OnDirectoryOpened(QListWidgetItem* item);
-  // Shows `dir`, or says in the error box that it cannot be opened.
-  void OpenDirectory(const std::string& dir);
   void AddEntries(bool selectedOnly);
   void UpdateCount();
   // Runs a handler; an error raised inside it ends it and shows the error box.
@@ -225,9 +217,7 @@ class TForm1 : public QMainWindow {
   FileListModel* fileListModel_;
   StringListModel* oldStrings_;
   StringListModel* newStrings_;
-  std::string directory_;
-  QString mask_ = QStringLiteral("*.*");
-  std::map<std::string, std::string> lastDirectoryOnDrive_;
+  FileBrowser* browser_ = nullptr;
   std::function<std::tm()> clock_;  // local time; tests set their own
   QString lastOpenFile_;
 };

@@ -150,4 +150,72 @@ QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const std::s
   return item;
 }
 
+bool IsHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }
+
+std::string ParentDirectory(const std::string& dir) {
+  const auto slash = dir.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return dir.substr(0, slash);
+}
+
+std::vector<std::string> DirectoryChain(const std::string& dir) {
+  std::vector<std::string> chain;
+  for (std::string d = dir;; d = ParentDirectory(d)) {
+    chain.push_back(d);
+    if (d == "/") break;
+  }
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+std::string DirectoryShownName(const std::string& dir) {
+  if (dir == "/") return "/";
+  return dir.substr(dir.rfind('/') + 1);
+}
+
+std::string SubdirectoryPath(const std::string& dir, const std::string& name) {
+  return JoinPath(dir == "/" ? "" : dir, name);
+}
+
+std::vector<std::string> VisibleSubdirectories(const std::vector<DirEntry>& listing) {
+  std::vector<std::string> out;
+  for (const DirEntry& e : listing)
+    if (e.isDirectory && !IsHiddenName(e.name)) out.push_back(e.name);
+  return out;
+}
+
+std::vector<std::string> ChooseDrives(const std::vector<MountPoint>& mounts) {
+  static const std::string_view pseudo[] = {
+      "proc",     "sysfs",   "cgroup",  "cgroup2",   "devpts",   "mqueue",      "securityfs",
+      "debugfs",  "tracefs", "pstore",  "bpf",       "autofs",   "configfs",    "fusectl",
+      "hugetlbfs", "devtmpfs", "binfmt_misc", "efivarfs", "nsfs", "rpc_pipefs"};
+  const auto under = [](const std::string& root, std::string_view top) {
+    return root.rfind(top, 0) == 0;  // as a prefix, so "/device" is left out too
+  };
+  std::vector<std::string> out = {"/"};
+  for (const MountPoint& m : mounts) {
+    const bool isPseudo =
+        std::find(std::begin(pseudo), std::end(pseudo), m.fileSystem) != std::end(pseudo);
+    if (isPseudo || !m.valid || !m.isDirectory || m.root == "/" || under(m.root, "/proc") ||
+        under(m.root, "/sys") || under(m.root, "/dev"))
+      continue;
+    if (std::find(out.begin(), out.end(), m.root) == out.end()) out.push_back(m.root);
+  }
+  std::sort(out.begin() + 1, out.end());
+  return out;
+}
+
+std::size_t DriveOfDirectory(const std::vector<std::string>& drives, const std::string& dir) {
+  std::size_t best = 0, bestLength = 0;
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    const std::string& root = drives[i];
+    const bool holds = root == "/" || dir == root || dir.rfind(root + "/", 0) == 0;
+    if (holds && root.size() > bestLength) {
+      best = i;
+      bestLength = root.size();
+    }
+  }
+  return best;
+}
+
 }  // namespace ulmaro

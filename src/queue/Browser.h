@@ -41,4 +41,40 @@ Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry);
 // The row for an entry shown in directory `dirUtf8`.
 QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const std::string& dirUtf8);
 
+// --- Paths of the directory list and the drive box (native bytes) ---
+
+// A name the browser leaves out: it starts with a dot.
+bool IsHiddenName(std::string_view name);
+
+// The directory that holds `dir`; "/" for the root and for a bare name.
+std::string ParentDirectory(const std::string& dir);
+
+// The directories from the root down to `dir` itself, root first.
+std::vector<std::string> DirectoryChain(const std::string& dir);
+
+// The last component of `dir` as the directory list shows it ("/" for the root).
+std::string DirectoryShownName(const std::string& dir);
+
+// The path of sub-directory `name` of `dir` (no doubled "/" at the root).
+std::string SubdirectoryPath(const std::string& dir, const std::string& name);
+
+// The sub-directories a listing shows, hidden ones left out, in listing order.
+std::vector<std::string> VisibleSubdirectories(const std::vector<DirEntry>& listing);
+
+struct MountPoint {
+  std::string root;        // native path of the mount point
+  std::string fileSystem;  // type, such as "ext4" or "proc"
+  bool valid = true;
+  bool isDirectory = true;  // containers bind-mount single files (/etc/hosts)
+};
+
+// The mount points worth offering as drives: "/" first, then real volumes
+// sorted by path, without kernel pseudo file systems, anything under /proc,
+// /sys or /dev, mounted files and repeats.
+std::vector<std::string> ChooseDrives(const std::vector<MountPoint>& mounts);
+
+// The index of the drive that holds `dir`: the longest mount point that is
+// `dir` or one of its ancestors ("/" holds everything). 0 when none does.
+std::size_t DriveOfDirectory(const std::vector<std::string>& drives, const std::string& dir);
+
 }  // namespace ulmaro

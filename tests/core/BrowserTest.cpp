@@ -99,3 +99,63 @@ TEST(QueueNames, UndecodableDiskNameIsMarkedAndKeptApart) {
   EXPECT_EQ(item.OriginalName, G("bad\xEF\xBF\xBD.txt"));
   EXPECT_EQ(item.Path, *Utf8ToGb(d.path()));
 }
+
+TEST(BrowserPaths, ParentChainAndShownName) {
+  struct Case {
+    std::string dir, parent, shown;
+    std::vector<std::string> chain;
+  };
+  const Case cases[] = {
+      {"/", "/", "/", {"/"}},
+      {"/home", "/", "home", {"/", "/home"}},
+      {"/home/用户/a b", "/home/用户", "a b", {"/", "/home", "/home/用户", "/home/用户/a b"}},
+      {"name", "/", "name", {"/", "name"}},  // a bare name hangs from the root
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    EXPECT_EQ(ParentDirectory(c.dir), c.parent);
+    EXPECT_EQ(DirectoryShownName(c.dir), c.shown);
+    EXPECT_EQ(DirectoryChain(c.dir), c.chain);
+  }
+  EXPECT_EQ(SubdirectoryPath("/", "etc"), "/etc");
+  EXPECT_EQ(SubdirectoryPath("/home", "etc"), "/home/etc");
+}
+
+TEST(BrowserPaths, VisibleSubdirectoriesLeaveOutFilesAndHiddenNames) {
+  const std::vector<DirEntry> listing = {
+      {".git", true}, {"src", true}, {"a.txt", false}, {"..x", true}, {"目录", true}, {".", true}};
+  EXPECT_EQ(VisibleSubdirectories(listing), (std::vector<std::string>{"src", "目录"}));
+  EXPECT_TRUE(IsHiddenName(".profile"));
+  EXPECT_FALSE(IsHiddenName("a.b"));
+  EXPECT_FALSE(IsHiddenName(""));
+}
+
+TEST(BrowserPaths, DrivesAreRealMountedDirectories) {
+  const std::vector<MountPoint> mounts = {
+      {"/", "ext4"},
+      {"/proc", "proc"},
+      {"/mnt/usb", "vfat"},
+      {"/sys/fs/cgroup", "cgroup2"},
+      {"/dev/shm", "tmpfs"},
+      {"/home", "ext4"},
+      {"/etc/hosts", "ext4", true, false},  // a bind-mounted file
+      {"/media/cd", "iso9660", false},      // no medium
+      {"/run/user/1000/doc", "fuse.portal"},
+      {"/home", "ext4"},                     // mounted twice
+      {"/data", "tracefs"},
+  };
+  EXPECT_EQ(ChooseDrives(mounts),
+            (std::vector<std::string>{"/", "/home", "/mnt/usb", "/run/user/1000/doc"}));
+  EXPECT_EQ(ChooseDrives({}), std::vector<std::string>{"/"});
+}
+
+TEST(BrowserPaths, TheDriveOfADirectoryIsItsLongestMountPoint) {
+  const std::vector<std::string> drives = {"/", "/home", "/home/user/disk", "/mnt"};
+  EXPECT_EQ(DriveOfDirectory(drives, "/"), 0u);
+  EXPECT_EQ(DriveOfDirectory(drives, "/etc"), 0u);
+  EXPECT_EQ(DriveOfDirectory(drives, "/home"), 1u);
+  EXPECT_EQ(DriveOfDirectory(drives, "/home/user"), 1u);
+  EXPECT_EQ(DriveOfDirectory(drives, "/home/user/disk/x"), 2u);
+  EXPECT_EQ(DriveOfDirectory(drives, "/mnt2"), 0u);  // a longer name is no sub-directory
+  EXPECT_EQ(DriveOfDirectory(drives, "/homework"), 0u);
+}

@@ -459,6 +459,15 @@ class MainWindowTest : public QObject {
     p.Button1->click();
     p.RadioButton5->setChecked(true);
     QCOMPARE(Column(p, 1), QStringList{"ZhongGuo.txt"});
+
+    // Each button converts the original name, not the last preview.
+    TForm1& c = Window({"abc DEF.txt"});
+    c.Button1->click();
+    c.RadioButton8->setChecked(true);
+    QCOMPARE(Column(c, 1), QStringList{"Abc DEF.txt"});
+    QVERIFY(!c.CheckBox4->isEnabled());
+    c.RadioButton10->setChecked(true);
+    QCOMPARE(Column(c, 1), QStringList{"ABC def.TXT"});
   }
 
   void listPageAddDeleteAndRenameByList() {
@@ -638,6 +647,20 @@ class MainWindowTest : public QObject {
     for (QWidget* x : std::initializer_list<QWidget*>{w.CheckBox9, w.SpinEdit6, w.CheckBox17,
                                                       w.CheckBox18})
       QVERIFY(x->isEnabled());
+
+    // 提取改名 enables only the end character; the start character keeps
+    // the state the trimming case gave it.
+    w.RadioButton16->setChecked(true);
+    QVERIFY(w.CheckBox14->isEnabled() && w.SpinEdit11->isEnabled());
+    QVERIFY(!w.CheckBox13->isEnabled() && !w.SpinEdit10->isEnabled());
+    for (QWidget* x : std::initializer_list<QWidget*>{w.Memo3, w.CheckBox10, w.SpinEdit7,
+                                                      w.CheckBox15, w.CheckBox16})
+      QVERIFY(!x->isEnabled());
+    QVERIFY(w.CheckBox9->isEnabled() && w.CheckBox17->isEnabled());
+    w.RadioButton15->setChecked(true);
+    QVERIFY(w.Memo3->isEnabled() && !w.CheckBox14->isEnabled());
+    w.RadioButton14->setChecked(true);  // back to 删除 with 删除全部空行 ticked and disabled
+    QVERIFY(w.CheckBox15->isEnabled() && w.CheckBox16->isEnabled() && !w.Memo3->isEnabled());
 
     const QString status = w.Status();
     w.Button31->click();

@@ -1,0 +1,176 @@
+#include "app/FileBrowser.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+#include "app/Dialogs.h"
+#include "app/Models.h"
+#include "queue/Browser.h"
+#include "text/Codec.h"
+
+using namespace ulmaro;
+
+namespace {
+
+std::vector<MountPoint> MountPoints() {
+  std::vector<MountPoint> out;
+  for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
+    out.push_back({QFile::encodeName(v.rootPath()).toStdString(), v.fileSystemType().toStdString(),
+                   v.isValid(), QFileInfo(v.rootPath()).isDir()});
+  return out;
+}
+
+QString ShownNative(const std::string& native) { return QString::fromStdString(Utf8Lossy(native)); }
+
+}  // namespace
+
+FileBrowser::FileBrowser(FileSystem& fs, Dialogs& dialogs, QWidget* window,
+                         const Controls& controls, FileListModel& fileList)
+    : QObject(window), fs_(fs), dialogs_(dialogs), window_(window), c_(controls), fileList_(fileList) {
+  c_.files->setModel(&fileList_);
+  c_.mask->installEventFilter(this);
+  connect(c_.maskHistory, &QComboBox::activated, this, [this] { FilterComboBox1Click(); });
+  connect(c_.drives, &QComboBox::activated, this, &FileBrowser::OnDriveChosen);
+  connect(c_.directories, &QListWidget::itemActivated, this, &FileBrowser::OnDirectoryOpened);
+  FillDrives();
+}
+
+bool FileBrowser::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == c_.mask && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) Edit2KeyPress(13);
+  }
+  return QObject::eventFilter(watched, e);
+}
+
+void FileBrowser::FillDrives() {
+  drives_ = ChooseDrives(MountPoints());
+  c_.drives->clear();
+  for (const std::string& d : drives_)
+    c_.drives->addItem(ShownNative(d), QByteArray::fromStdString(d));
+}
+
+void FileBrowser::OnDriveChosen(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= drives_.size()) return;
+  const std::string& root = drives_[static_cast<std::size_t>(index)];
+  const auto last = lastDirectoryOnDrive_.find(root);
+  if (last != lastDirectoryOnDrive_.end() && ChangeDirectory(last->second)) return;
+  OpenDirectory(root);
+}
+
+void FileBrowser::OnDirectoryOpened(QListWidgetItem* item) {
+  OpenDirectory(item->data(Qt::UserRole).toByteArray().toStdString());
+}
+
+void FileBrowser::OpenDirectory(const std::string& dir) {
+  if (!ChangeDirectory(dir))
+    dialogs_.Error(window_, QStringLiteral("无法打开目录：") + ShownNative(dir));
+}
+
+bool FileBrowser::ChangeDirectory(const std::string& dir) {
+  const auto listing = fs_.ListDirectory(dir);
+  if (!listing || !fs_.SetCurrentDirectory(dir)) return false;
+  directory_ = dir;
+  fileList_.SetEntries(BuildFileList(*listing, dir, mask_.toStdString()));
+  RebuildDirectoryList(*listing);
+  if (!drives_.empty()) {
+    const std::size_t drive = DriveOfDirectory(drives_, dir);
+    c_.drives->setCurrentIndex(static_cast<int>(drive));
+    lastDirectoryOnDrive_[drives_[drive]] = dir;
+  }
+  return true;
+}
+
+void FileBrowser::RebuildDirectoryList(const std::vector<DirEntry>& listing) {
+  static QFileIconProvider icons;
+  static const QIcon folder = icons.icon(QFileIconProvider::Folder);
+  QListWidget* list = c_.directories;
+  list->setUpdatesEnabled(false);
+  list->clear();
+
+  int depth = 0;
+  QListWidgetItem* current = nullptr;
+  for (const std::string& d : DirectoryChain(directory_)) {
+    auto* item = new QListWidgetItem(folder, QString(depth * 2, u' ') + ShownNative(DirectoryShownName(d)),
+                                     list);
+    item->setData(Qt::UserRole, QByteArray::fromStdString(d));
+    current = item;
+    ++depth;
+  }
+  if (current) {
+    QFont f = current->font();
+    f.setBold(true);
+    current->setFont(f);
+  }
+
+  std::vector<std::string> subdirs = VisibleSubdirectories(listing);
+  std::sort(subdirs.begin(), subdirs.end(), [](const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+  });
+  for (const std::string& s : subdirs) {
+    auto* item = new QListWidgetItem(folder, QString(depth * 2, u' ') + ShownNative(s), list);
+    item->setData(Qt::UserRole, QByteArray::fromStdString(SubdirectoryPath(directory_, s)));
+  }
+  if (current) list->setCurrentItem(current);
+  list->setUpdatesEnabled(true);
+}
+
+void FileBrowser::Refresh() {
+  // A directory that vanished or became unreadable: show the nearest
+  // ancestor that can still be read.
+  std::string dir = directory_;
+  while (!ChangeDirectory(dir)) {
+    if (dir == "/") {
+      fileList_.SetEntries({});
+      return;
+    }
+    dir = ParentDirectory(dir);
+  }
+}
+
+void FileBrowser::SetFileMask(const QString& mask) {
+  mask_ = mask;
+  Refresh();
+}
+
+QStringList FileBrowser::MaskHistory() const {
+  QStringList out;
+  for (int i = 0; i < c_.maskHistory->count(); ++i) out << c_.maskHistory->itemText(i);
+  return out;
+}
+
+void FileBrowser::Edit2KeyPress(int key) {
+  if (key != 13) return;
+  const QString t = c_.mask->text();
+  if (t == QStringLiteral("*.*")) return;
+  for (int i = 1; i < c_.maskHistory->count(); ++i)
+    if (QString::localeAwareCompare(t.toCaseFolded(), c_.maskHistory->itemText(i).toCaseFolded()) == 0)
+      return;
+  SetFileMask(t);
+  c_.maskHistory->addItem(t);
+}
+
+void FileBrowser::FilterComboBox1Click() { c_.mask->setText(c_.maskHistory->currentText()); }
+
+std::vector<QueueItem> FileBrowser::QueueRows(bool selectedOnly) {
+  const auto& entries = fileList_.entries();
+  std::vector<bool> chosen(entries.size(), !selectedOnly);
+  if (selectedOnly)
+    for (const QModelIndex& i : c_.files->selectionModel()->selectedIndexes())
+      chosen[static_cast<std::size_t>(i.row())] = true;
+  std::vector<QueueItem> rows;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (chosen[i] && IsRealEntry(entries[i].text))
+      rows.push_back(MakeQueueItem(fs_, entries[i], directory_));
+  return rows;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The browser of the main window: drive box, directory list, mask edit with
+// its history, and the file list, with the directory and mask they show.
+// The form builds the controls; the browser wires and fills them.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "queue/QueueItem.h"
+
+class Dialogs;
+class FileListModel;
+class QComboBox;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QListWidgetItem;
+class QWidget;
+
+class FileBrowser : public QObject {
+  Q_OBJECT
+ public:
+  struct Controls {
+    QComboBox* drives;         // DriveComboBox1
+    QListWidget* directories;  // DirectoryListBox1
+    QLineEdit* mask;           // Edit2
+    QComboBox* maskHistory;    // FilterComboBox1
+    QListView* files;          // FileListBox1
+  };
+  // `window` parents the error box.
+  FileBrowser(ulmaro::FileSystem& fs, Dialogs& dialogs, QWidget* window, const Controls& controls,
+              FileListModel& fileList);
+
+  const std::string& Directory() const { return directory_; }
+  // Shows `dir` in the directory and file lists and makes it current.
+  bool ChangeDirectory(const std::string& dir);
+  // Reads the current directory again, or its nearest readable ancestor.
+  void Refresh();
+  void SetFileMask(const QString& mask);
+  QString FileMask() const { return mask_; }
+  QStringList MaskHistory() const;
+
+  // The queue rows of the real entries of the file list: all of them, or
+  // the selected ones, in list order.
+  std::vector<ulmaro::QueueItem> QueueRows(bool selectedOnly);
+
+  // Handlers of the mask edit and its history.
+  void Edit2KeyPress(int key);
+  void FilterComboBox1Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void FillDrives();
+  void OnDriveChosen(int index);
+  void OnDirectoryOpened(QListWidgetItem* item);
+  // Shows `dir`, or says in the error box that it cannot be opened.
+  void OpenDirectory(const std::string& dir);
+  void RebuildDirectoryList(const std::vector<ulmaro::DirEntry>& listing);
+
+  ulmaro::FileSystem& fs_;
+  Dialogs& dialogs_;
+  QWidget* window_;
+  Controls c_;
+  FileListModel& fileList_;
+  std::vector<std::string> drives_;  // native roots, as the drive box lists them
+  std::string directory_;
+  QString mask_ = QStringLiteral("*.*");
+  std::map<std::string, std::string> lastDirectoryOnDrive_;
+};
