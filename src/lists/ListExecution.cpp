@@ -1,5 +1,6 @@
 #include "lists/ListExecution.h"
 
+#include "queue/Preview.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
 
@@ -15,14 +16,15 @@ void RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldList,
     QueueItem& row = queue[i];
     BackupQueueItem(fs, backup, row);
     const Bytes& from = oldList[i];
-    const Bytes to = newList[i] + ExtractFileExt(from);
-    if (RenameInDirectory(fs, dir, from, to)) {
+    const Bytes to = ListRenameTarget(from, newList[i]);
+    const RenameStatus status = RenameInDirectory(fs, dir, from, to);
+    if (status == RenameStatus::Done) {
       row.OriginalName = ExtractFileName(from);
       row.NewName = ExtractFileName(to);
-      row.Result = texts::Success();
-    } else {
-      row.Result = texts::Failure();
     }
+    row.Result = status == RenameStatus::Done ? RowResult::Succeeded : RowResult::Failed;
+    row.Failure = status;
+    row.Verdict = RowVerdict::NotPreviewed;
     if (progress) progress(i + 1, queue.size());
   }
 }
