@@ -1,5 +1,10 @@
 #include "app/Models.h"
 
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
 #include "queue/Preview.h"
 #include "text/Codec.h"
 
@@ -21,15 +26,103 @@ Bytes Typed(const QString& text) { return Utf8ToGbLossy(text.toStdString()); }
 
 int QueueModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
 
+namespace {
+
+enum MarkKind { kFailing, kWarning };
+
+// Dark palettes (Fusion dark, desktop dark themes) have a dark base; the
+// marks and their texts take lighter tones there, so that both keep their
+// contrast against the cell.
+bool DarkPalette() { return QGuiApplication::palette().color(QPalette::Base).lightness() < 128; }
+
+QColor MarkColor(MarkKind kind, bool dark) {
+  if (kind == kFailing) return dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB3, 0x26, 0x1E);
+  return dark ? QColor(0xFF, 0xCC, 0x66) : QColor(0x8A, 0x53, 0x00);
+}
+
+// A failing row: a disc with a cross. A warning: a triangle with "!".
+QPixmap DrawMark(MarkKind kind, bool dark, int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal s = size;
+  const QColor fill = kind == kFailing ? MarkColor(kFailing, dark)
+                                       : (dark ? QColor(0xFF, 0xC2, 0x47) : QColor(0xE0, 0x8A, 0x00));
+  const QColor glyph = dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(Qt::white);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  QPen line(kind == kWarning ? QColor(0x1E, 0x1E, 0x1E) : glyph, s / 8, Qt::SolidLine, Qt::RoundCap);
+  if (kind == kFailing) {
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    p.setPen(line);
+    p.drawLine(QPointF(s * 0.34, s * 0.34), QPointF(s * 0.66, s * 0.66));
+    p.drawLine(QPointF(s * 0.66, s * 0.34), QPointF(s * 0.34, s * 0.66));
+  } else {
+    QPainterPath triangle;
+    triangle.moveTo(s * 0.5, s * 0.06);
+    triangle.lineTo(s * 0.96, s * 0.92);
+    triangle.lineTo(s * 0.04, s * 0.92);
+    triangle.closeSubpath();
+    // A light palette gets a dark rim, as amber alone is faint on white.
+    if (!dark) p.setPen(QPen(QColor(0x7A, 0x4A, 0x00), s / 16));
+    p.drawPath(triangle);
+    p.setPen(line);
+    p.drawLine(QPointF(s * 0.5, s * 0.36), QPointF(s * 0.5, s * 0.62));
+    p.drawPoint(QPointF(s * 0.5, s * 0.78));
+  }
+  return pm;
+}
+
+}  // namespace
+
 QVariant QueueModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   const QueueItem& r = rows_[static_cast<std::size_t>(index.row())];
+  if (role == VerdictRole) return static_cast<int>(r.Verdict);
   switch (index.column()) {
-    case 0: return Shown(r.OriginalName);
-    case 1: return Shown(r.NewName);
-    case 2: return Shown(r.Path);
-    case 3: return Shown(ResultText(r.Result));
+    case OriginalColumn:
+      return role == Qt::DisplayRole || role == Qt::ToolTipRole ? Shown(r.OriginalName) : QVariant();
+    case NewNameColumn: return NewNameData(r, role);
+    case PathColumn:
+      return role == Qt::DisplayRole || role == Qt::ToolTipRole ? Shown(r.Path) : QVariant();
+    case ResultColumn: return ResultData(r, role);
+  }
+  return {};
+}
+
+QVariant QueueModel::NewNameData(const QueueItem& r, int role) const {
+  if (role == Qt::DisplayRole) return Shown(r.NewName);
+  const bool failing = IsFailing(r.Verdict);
+  if (!failing && !IsWarning(r.Verdict))
+    return role == Qt::ToolTipRole ? Shown(r.NewName) : QVariant();
+  const MarkKind kind = failing ? kFailing : kWarning;
+  switch (role) {
+    case Qt::ToolTipRole:
+      return Shown(r.NewName) + QLatin1Char('\n') + Shown(VerdictReason(r.Verdict));
+    case Qt::AccessibleDescriptionRole: return Shown(VerdictReason(r.Verdict));
+    case Qt::ForegroundRole: return MarkColor(kind, DarkPalette());
+    case Qt::DecorationRole: {
+      const bool dark = DarkPalette();
+      QIcon& icon = marks_[kind][dark];
+      if (icon.isNull()) {
+        icon.addPixmap(DrawMark(kind, dark, 16));
+        icon.addPixmap(DrawMark(kind, dark, 32));
+      }
+      return icon;
+    }
+  }
+  return {};
+}
+
+QVariant QueueModel::ResultData(const QueueItem& r, int role) const {
+  const bool failed = r.Result == RowResult::Failed;
+  switch (role) {
+    case Qt::DisplayRole: return Shown(ResultText(r.Result));
+    case Qt::ToolTipRole:
+      return failed ? Shown(RenameReason(r.Failure)) : Shown(ResultText(r.Result));
+    case Qt::AccessibleDescriptionRole:
+      return failed ? Shown(RenameReason(r.Failure)) : QVariant();
   }
   return {};
 }

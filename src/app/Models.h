@@ -74,14 +74,27 @@ class VectorTableModel : public QAbstractTableModel {
   std::vector<Row> rows_;
 };
 
-// The rename queue: 原名, 新名, 路径, 结果.
+// The rename queue: 原名, 新名, 路径, 结果. The 新名 cell carries the row's
+// verdict (a mark, a colour, the reason as tooltip and accessible
+// description); the 结果 cell the reason of a failure. All of it is worked
+// out in data(), for the rows on screen only.
 class QueueModel : public VectorTableModel<ulmaro::QueueItem> {
   Q_OBJECT
  public:
+  enum Column { OriginalColumn, NewNameColumn, PathColumn, ResultColumn };
+  // The row's ulmaro::RowVerdict as an int (any column).
+  static constexpr int VerdictRole = Qt::UserRole + 1;
+
   explicit QueueModel(QObject* parent = nullptr) : VectorTableModel(parent) {}
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+ private:
+  QVariant NewNameData(const ulmaro::QueueItem& r, int role) const;
+  QVariant ResultData(const ulmaro::QueueItem& r, int role) const;
+  // Marks drawn once per kind (failing, warning) and palette (light, dark).
+  mutable QIcon marks_[2][2];
 };
 
 // The entries of the file list box.

@@ -142,6 +142,14 @@ void TForm1::AddEntries(bool selectedOnly) {
   UpdateCount();
 }
 
+void TForm1::Rejudge() {
+  RenameQueue& rows = queueModel_->rows();
+  const bool previewed = std::any_of(rows.begin(), rows.end(), [](const QueueItem& r) {
+    return r.Verdict != RowVerdict::NotPreviewed;
+  });
+  if (previewed) JudgeQueue(rows, fs_);
+}
+
 void TForm1::UpdateCount() { Label3->setText(QString::number(queueModel_->rowCount())); }
 
 void TForm1::Button1Click() { AddEntries(false); }
@@ -151,6 +159,8 @@ void TForm1::Button2Click() { AddEntries(true); }
 void TForm1::Button3Click() {
   if (queueModel_->rows().empty()) return;
   queueModel_->RemoveRows(SelectedRows(ListView1, queueModel_->rows().size()));
+  Rejudge();
+  queueModel_->RowsChanged();
   UpdateCount();
   SetStatus(QStringLiteral("文件移除完毕！"));
 }
@@ -177,21 +187,15 @@ void TForm1::Button15Click() {
 void TForm1::LabeledEdit4Change() {
   RenameQueue& rows = queueModel_->rows();
   if (rows.empty()) return;
-  if (CheckBox19->isChecked()) {
-    for (QWidget* w : std::initializer_list<QWidget*>{LabeledEdit4, CheckBox5, CheckBox6})
-      w->setEnabled(false);
-    const Bytes ext = Typed(LabeledEdit5->text());
-    for (QueueItem& r : rows) r.NewName = ChangeNameExt(r.OriginalName, ext);
+  const bool extension = CheckBox19->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{LabeledEdit4, CheckBox5, CheckBox6})
+    w->setEnabled(!extension);
+  if (extension) {
+    PreviewExtension(rows, {Typed(LabeledEdit5->text())}, fs_);
   } else {
-    for (QWidget* w : std::initializer_list<QWidget*>{LabeledEdit4, CheckBox5, CheckBox6})
-      w->setEnabled(true);
-    const Bytes find = StripInvalidChars(Typed(LabeledEdit4->text()));
-    const Bytes with = StripInvalidChars(Typed(LabeledEdit5->text()));
-    const bool ignoreCase = CheckBox5->isChecked();
-    const bool all = CheckBox6->isChecked();
-    for (QueueItem& r : rows)
-      r.NewName = ReplaceInName(r.OriginalName, IsDirectoryHere(r.OriginalName), find, with,
-                                ignoreCase, all);
+    const ReplaceOptions o{Typed(LabeledEdit4->text()), Typed(LabeledEdit5->text()),
+                           CheckBox5->isChecked(), CheckBox6->isChecked()};
+    PreviewReplace(rows, o, DirectoryInCurrentDirectory(rows, fs_), fs_);
   }
   queueModel_->RowsChanged();
 }
@@ -201,81 +205,56 @@ void TForm1::LabeledEdit6Change() {
   if (rows.empty()) return;
   const bool append = CheckBox7->isChecked();
   SpinEdit3->setEnabled(!append);
-  const Bytes text = Typed(LabeledEdit6->text());
-  const std::int32_t position = SpinEdit3->value();
-  for (QueueItem& r : rows) r.NewName = InsertInName(r.OriginalName, text, position, append);
+  PreviewInsert(rows, {Typed(LabeledEdit6->text()), SpinEdit3->value(), append}, fs_);
   queueModel_->RowsChanged();
 }
 
 void TForm1::SpinEdit4Change() {
   RenameQueue& rows = queueModel_->rows();
   if (rows.empty()) return;
-  std::int32_t count = SpinEdit4->value();
-  std::int32_t position = SpinEdit5->value();
   const bool fromEnd = CheckBox8->isChecked();
   SpinEdit5->setEnabled(!fromEnd);
-  if (!fromEnd) {
-    std::vector<Bytes> names;
-    names.reserve(rows.size());
-    for (const QueueItem& r : rows) names.push_back(r.OriginalName);
-    const DeleteValues settled = ClampDeleteValues(names, count, position);
-    count = settled.count;
-    position = settled.position;
-    // Setting a spin edit runs this handler again at once, nested.
-    if (SpinEdit4->value() != count) SpinEdit4->setValue(count);
-    if (SpinEdit5->value() != position) SpinEdit5->setValue(position);
-  }
-  for (QueueItem& r : rows) r.NewName = DeleteFromName(r.OriginalName, count, position, fromEnd);
+  const DeleteValues settled = PreviewDelete(rows, {SpinEdit4->value(), SpinEdit5->value(), fromEnd}, fs_);
   queueModel_->RowsChanged();
+  // Setting a spin edit runs this handler again at once, nested, with the
+  // settled values: it previews the same names.
+  if (SpinEdit4->value() != settled.count) SpinEdit4->setValue(settled.count);
+  if (SpinEdit5->value() != settled.position) SpinEdit5->setValue(settled.position);
 }
-
-// ---- Numbering and conversions (filled in with their rules) ----
 
 // ---- Numbering ----
 
-char TForm1::BaseLetter() const { return CheckBox3->isChecked() ? 'a' : 'A'; }
-
 void TForm1::SetStartText(const Bytes& text) { LabeledEdit3->setText(Shown(text)); }
+
+std::optional<NumberingOptions> TForm1::NumberingFromControls() const {
+  NumberingOptions o;
+  if (RadioButton1->isChecked()) o.kind = NumberKind::Digits;
+  else if (RadioButton2->isChecked()) o.kind = NumberKind::Letters;
+  else return std::nullopt;
+  o.startText = Typed(LabeledEdit3->text());
+  o.step = SpinEdit2->value();
+  o.width = SpinEdit1->value();
+  o.keepName = CheckBox2->isChecked();
+  o.prefix = Typed(LabeledEdit1->text());
+  o.suffix = Typed(LabeledEdit2->text());
+  o.lowerLetters = CheckBox3->isChecked();
+  return o;
+}
 
 void TForm1::LabeledEdit1Change() {
   RenameQueue& rows = queueModel_->rows();
   if (rows.empty()) return;
   LabeledEdit2->setEnabled(!CheckBox2->isChecked());
-  const Bytes startText = Typed(LabeledEdit3->text());
-  const std::int32_t step = SpinEdit2->value();
-  std::function<Bytes(std::size_t)> numberText;
-  if (RadioButton1->isChecked()) {
-    const std::int32_t start = StrToInt(startText);  // may raise the conversion error
-    numberText = [=](std::size_t i) {
-      return DigitNumberText(start, static_cast<std::int64_t>(i), step);
-    };
-  } else if (RadioButton2->isChecked()) {
-    const char base = BaseLetter();
-    numberText = [=](std::size_t i) {
-      return ShiftLetters(startText, true, static_cast<std::int64_t>(i) * step, base);
-    };
-  } else {
-    return;
-  }
-  const Bytes prefix = Typed(LabeledEdit1->text());
-  const Bytes suffix = Typed(LabeledEdit2->text());
-  const bool keepName = CheckBox2->isChecked();
-  const std::int32_t width = SpinEdit1->value();
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    rows[i].NewName = NumberedName(rows[i].OriginalName, prefix, suffix, keepName, numberText(i), width);
+  const auto o = NumberingFromControls();
+  if (!o) return;
+  PreviewNumbering(rows, *o, fs_);  // may raise the conversion error
   queueModel_->RowsChanged();
 }
 
 void TForm1::UpDown1ChangingEx(int direction) {
-  const Bytes startText = Typed(LabeledEdit3->text());
-  const std::int32_t step = SpinEdit2->value();
-  if (RadioButton1->isChecked()) {
-    const std::int32_t start = StrToInt(startText);
-    if (direction > 0) SetStartText(DigitNumberText(start, 1, step));
-    else if (start > 0) SetStartText(DigitNumberText(start, -1, step));
-  } else if (RadioButton2->isChecked()) {
-    SetStartText(ShiftLetters(startText, direction > 0, step, BaseLetter()));
-  }
+  const auto o = NumberingFromControls();
+  if (!o) return;
+  if (const auto text = SteppedStartText(*o, direction)) SetStartText(*text);
 }
 
 void TForm1::RadioButton1Click() {
@@ -311,7 +290,7 @@ void TForm1::RadioButton3Click() {
                                    [](const auto& o) { return o.first->isChecked(); });
   if (chosen == std::end(order)) return;
   const Bytes separator = CheckBox4->isChecked() ? Typed(Edit1->text()) : Bytes();
-  for (QueueItem& r : rows) r.NewName = ConvertName(chosen->second, r.OriginalName, separator);
+  PreviewConversion(rows, {chosen->second, separator}, fs_);
   queueModel_->RowsChanged();
 }
 
@@ -392,13 +371,19 @@ void TForm1::Button30Click() {
     dialogs_.Message(this, QStringLiteral("原串列表有 %1 行，%2只有 %3 行，不能执行！")
                                .arg(olds.size()).arg(what).arg(have));
   };
-  if (RadioButton12->isChecked()) {
-    if (news.size() < olds.size()) return refuse(QStringLiteral("新串列表"), news.size());
-    if (queue.size() < olds.size()) return refuse(QStringLiteral("文件列表"), queue.size());
+  const bool renameMode = RadioButton12->isChecked();
+  if (renameMode || RadioButton13->isChecked()) {
+    switch (CheckListLengths(olds.size(), news.size(), queue.size(), renameMode)) {
+      case ListShortfall::NewList: return refuse(QStringLiteral("新串列表"), news.size());
+      case ListShortfall::Queue: return refuse(QStringLiteral("文件列表"), queue.size());
+      case ListShortfall::None: break;
+    }
+  }
+  if (renameMode) {
     RenameByList(queue, olds, news, CheckBox1->isChecked(), fs_, progress);
+    ClearVerdicts(queue);  // the outcome replaces the forecast
     queueModel_->RowsChanged();
   } else if (RadioButton13->isChecked()) {
-    if (news.size() < olds.size()) return refuse(QStringLiteral("新串列表"), news.size());
     std::vector<Pair> pairs;
     for (std::size_t i = 0; i < olds.size(); ++i) pairs.emplace_back(olds[i], news[i]);
     const auto error = ReplaceInFiles(
@@ -418,6 +403,7 @@ void TForm1::MoveQueueRows(Move move, const char* status) {
   RenameQueue& rows = queueModel_->rows();
   std::vector<bool> selected = SelectedRows(ListView1, rows.size());
   if (!MoveBlock(rows, selected, move)) return;
+  Rejudge();  // duplicates and order depend on the order of the rows
   queueModel_->RowsChanged();
   SelectRows(ListView1, selected);
   SetStatus(QString::fromUtf8(status));

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/Dialogs.h"
 #include "app/Models.h"
@@ -15,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "queue/BlockMoves.h"
 #include "queue/Execution.h"
+#include "queue/Preview.h"
 
 class QCheckBox;
 class QComboBox;
@@ -197,10 +199,14 @@ class TForm1 : public QMainWindow {
   void ConnectHandlers();
   void AddEntries(bool selectedOnly);
   void UpdateCount();
+  // Judges the rows again after they moved or went, if a rule previewed them.
+  void Rejudge();
   // Runs a handler; an error raised inside it ends it and shows the error box.
   void Guard(const std::function<void()>& handler);
   static void Untick(QRadioButton* button);
-  char BaseLetter() const;
+  // The numbering options as the page shows them; nullopt when neither
+  // digits nor letters are chosen.
+  std::optional<ulmaro::NumberingOptions> NumberingFromControls() const;
   void AddToList(StringListModel& list, const char* placeholder);
   void DeleteSelected(QTreeView* view, StringListModel& list);
   void MoveQueueRows(ulmaro::Move move, const char* status);

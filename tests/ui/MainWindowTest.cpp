@@ -11,9 +11,12 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <cmath>
 
 #include "TempDir.h"
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/FileSystem.h"
+#include "queue/Preview.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;
@@ -57,6 +61,24 @@ void SelectRows(QAbstractItemView* view, std::initializer_list<int> rows) {
   for (int r : rows)
     view->selectionModel()->select(view->model()->index(r, 0),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QVariant Cell(TForm1& w, int row, int column, int role) {
+  return w.queue().data(w.queue().index(row, column), role);
+}
+
+QString Reason(RowVerdict v) { return QString::fromStdString(GbToUtf8Lossy(VerdictReason(v))); }
+
+// Contrast ratio of two colours as the web's accessibility guidelines count it.
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 int FileRow(TForm1& w, const QString& text) {
@@ -511,6 +533,90 @@ class MainWindowTest : public QObject {
     QCOMPARE(Column(w, 1).mid(0, 4), (QStringList{"trip.2020", "b.txt", "notes", ""}));
     QCOMPARE(Column(w, 3), (QStringList{"成功", "成功", "成功", "失败", ""}));
     QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
+  }
+
+  void previewMarksTakenDuplicateHiddenAndInvalidNames() {
+    TForm1& w = Window({"a.doc", "a.txt", "b.txt", "b.x", "c.txt"});
+    SelectRows(w.FileListBox1, {FileRow(w, "a.doc"), FileRow(w, "a.txt"), FileRow(w, "b.txt"),
+                                FileRow(w, "c.txt")});
+    w.Button2->click();
+    for (int r = 0; r < 4; ++r) QVERIFY(Cell(w, r, 1, Qt::DecorationRole).isNull());
+
+    QSignalSpy changes(&w.queue(), &QAbstractItemModel::dataChanged);
+    w.CheckBox19->setChecked(true);
+    w.LabeledEdit5->setText(QStringLiteral("x"));
+    QCOMPARE(changes.size(), 2);  // one signal per preview, whatever the number of rows
+    QCOMPARE(Column(w, 1), (QStringList{"a.x", "a.x", "b.x", "c.x"}));
+    const RowVerdict expected[] = {RowVerdict::Ready, RowVerdict::Duplicate, RowVerdict::Taken,
+                                   RowVerdict::Ready};
+    for (int r = 0; r < 4; ++r) {
+      QCOMPARE(Cell(w, r, 1, QueueModel::VerdictRole).toInt(), static_cast<int>(expected[r]));
+      const bool marked = IsFailing(expected[r]);
+      QCOMPARE(!Cell(w, r, 1, Qt::DecorationRole).isNull(), marked);
+      QCOMPARE(Cell(w, r, 1, Qt::AccessibleDescriptionRole).toString(),
+               marked ? Reason(expected[r]) : QString());
+      QCOMPARE(Cell(w, r, 0, Qt::DecorationRole).isNull(), true);  // only the 新名 cell
+    }
+    QVERIFY(!Reason(RowVerdict::Taken).isEmpty());
+    QVERIFY(Cell(w, 2, 1, Qt::ToolTipRole).toString().contains(Reason(RowVerdict::Taken)));
+    QVERIFY(Cell(w, 1, 1, Qt::ToolTipRole).toString().contains(Reason(RowVerdict::Duplicate)));
+    QCOMPARE(Cell(w, 0, 1, Qt::ToolTipRole).toString(), QStringLiteral("a.x"));
+
+    // Moving the duplicate first moves the mark with the order.
+    SelectRows(w.ListView1, {1});
+    w.Button5->click();
+    QCOMPARE(Cell(w, 0, 1, QueueModel::VerdictRole).toInt(), static_cast<int>(RowVerdict::Ready));
+    QCOMPARE(Cell(w, 1, 1, QueueModel::VerdictRole).toInt(),
+             static_cast<int>(RowVerdict::Duplicate));
+
+    // A leading dot warns; a name past the length limit fails.
+    w.CheckBox19->setChecked(false);
+    w.LabeledEdit4->setText(QStringLiteral("c"));
+    w.LabeledEdit5->setText(QStringLiteral("."));
+    QCOMPARE(Column(w, 1)[3], QStringLiteral("..txt"));
+    QCOMPARE(Cell(w, 3, 1, QueueModel::VerdictRole).toInt(), static_cast<int>(RowVerdict::Hidden));
+    QVERIFY(!Cell(w, 3, 1, Qt::DecorationRole).isNull());
+    QCOMPARE(Cell(w, 3, 1, Qt::AccessibleDescriptionRole).toString(), Reason(RowVerdict::Hidden));
+    QCOMPARE(Cell(w, 0, 1, QueueModel::VerdictRole).toInt(), static_cast<int>(RowVerdict::Unchanged));
+    w.LabeledEdit6->setText(QString(300, u'x'));
+    for (int r = 0; r < 4; ++r)
+      QCOMPARE(Cell(w, r, 1, QueueModel::VerdictRole).toInt(), static_cast<int>(RowVerdict::Invalid));
+
+    // The mark's text colour keeps its contrast on a light and on a dark palette.
+    const QPalette before = QGuiApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    QPalette light = before;
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Text, Qt::black);
+    for (const QPalette& p : {light, dark}) {
+      QGuiApplication::setPalette(p);
+      for (int r : {0, 3}) {  // failing, warning
+        const QColor c = Cell(w, r, 1, Qt::ForegroundRole).value<QColor>();
+        QVERIFY2(Contrast(c, p.color(QPalette::Base)) >= 4.5, qPrintable(c.name()));
+      }
+    }
+    QGuiApplication::setPalette(before);
+  }
+
+  void executionGivesTheReasonOfEachFailure() {
+    TForm1& w = Window({"a.doc", "a.txt", "b.txt", "b.x"});
+    SelectRows(w.FileListBox1, {FileRow(w, "a.doc"), FileRow(w, "a.txt"), FileRow(w, "b.txt")});
+    w.Button2->click();
+    w.CheckBox19->setChecked(true);
+    w.LabeledEdit5->setText(QStringLiteral("x"));
+    w.Button15->click();
+    QCOMPARE(Column(w, 3), (QStringList{"成功", "失败", "失败"}));
+    const QString exists = QString::fromStdString(GbToUtf8Lossy(RenameReason(RenameStatus::TargetExists)));
+    QVERIFY(!exists.isEmpty());
+    for (int r : {1, 2}) {
+      QCOMPARE(Cell(w, r, 3, Qt::ToolTipRole).toString(), exists);
+      QCOMPARE(Cell(w, r, 3, Qt::AccessibleDescriptionRole).toString(), exists);
+      QVERIFY(Cell(w, r, 1, Qt::DecorationRole).isNull());  // the outcome replaces the forecast
+    }
+    QCOMPARE(Cell(w, 0, 3, Qt::ToolTipRole).toString(), QStringLiteral("成功"));
+    QVERIFY(Cell(w, 0, 3, Qt::AccessibleDescriptionRole).toString().isEmpty());
   }
 
   void contentModeRewritesFilesAndStopsAtAnUnreadableOne() {
