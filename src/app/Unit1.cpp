@@ -3,13 +3,8 @@
 
 #include "app/Unit1.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
-#include <QFrame>
-#include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -27,11 +22,7 @@
 #include "lists/ListExecution.h"
 #include "queue/Execution.h"
 #include "queue/ListFiles.h"
-#include "rules/Conversions.h"
-#include "rules/InsertDeleteRules.h"
-#include "rules/Numbering.h"
 #include "text/IntegerText.h"
-#include "rules/ReplaceRule.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
 
