@@ -1,5 +1,6 @@
 #include "app/Models.h"
 
+#include "queue/Preview.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;
@@ -28,7 +29,7 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
     case 0: return Shown(r.OriginalName);
     case 1: return Shown(r.NewName);
     case 2: return Shown(r.Path);
-    case 3: return Shown(r.Result);
+    case 3: return Shown(ResultText(r.Result));
   }
   return {};
 }

@@ -334,7 +334,7 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entr
     RenameByList(rows, *olds, *news, o.has("--backup"), fs, nullptr);
     bool anyFailed = false;
     for (std::size_t i = 0; i < olds->size(); ++i) {
-      const bool ok = rows[i].Result == texts::Success();
+      const bool ok = rows[i].Result == RowResult::Succeeded;
       anyFailed |= !ok;
       out << EscapeGb((*olds)[i]) << '\t' << EscapeGb((*news)[i] + ExtractFileExt((*olds)[i]))
           << '\t' << (ok ? "成功" : "失败") << '\n';
@@ -448,7 +448,7 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
   ExecuteQueue(rows, o.has("--backup"), fs, nullptr);
   bool anyFailed = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const bool ok = rows[i].Result == texts::Success();
+    const bool ok = rows[i].Result == RowResult::Succeeded;
     anyFailed |= !ok;
     out << EscapeNative(entries[i].name) << '\t' << EscapeGb(rows[i].NewName) << '\t'
         << (ok ? "成功" : "失败") << '\n';

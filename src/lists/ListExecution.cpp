@@ -16,13 +16,14 @@ void RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldList,
     BackupQueueItem(fs, backup, row);
     const Bytes& from = oldList[i];
     const Bytes to = newList[i] + ExtractFileExt(from);
-    if (RenameInDirectory(fs, dir, from, to)) {
+    const RenameStatus status = RenameInDirectory(fs, dir, from, to);
+    if (status == RenameStatus::Done) {
       row.OriginalName = ExtractFileName(from);
       row.NewName = ExtractFileName(to);
-      row.Result = texts::Success();
-    } else {
-      row.Result = texts::Failure();
     }
+    row.Result = status == RenameStatus::Done ? RowResult::Succeeded : RowResult::Failed;
+    row.Failure = status;
+    row.Verdict = RowVerdict::NotPreviewed;
     if (progress) progress(i + 1, queue.size());
   }
 }

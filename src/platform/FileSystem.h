@@ -17,9 +17,12 @@ enum class EntryKind { Missing, File, Directory };
 
 enum class RenameStatus {
   Done,
-  TargetExists,   // another entry holds the new name; both untouched
-  SourceMissing,
-  Failed,         // any other refusal (permissions, invalid name, ...)
+  TargetExists,      // another entry holds the new name; both untouched
+  SourceMissing,     // the entry to rename is gone
+  InvalidName,       // a name the system (or the queue) cannot take
+  PermissionDenied,  // also a read-only file system
+  NameTooLong,
+  Failed,            // any other refusal
 };
 
 class FileSystem {
@@ -57,6 +60,9 @@ class FileSystem {
 
 // The real one for this platform.
 FileSystem& SystemFileSystem();
+
+// The status of a rename the system refused with errno `e`.
+RenameStatus RenameStatusOfErrno(int e);
 
 // Joins a directory and a name with one "/" ("/" + name at the root gives
 // "//name", which the system accepts).

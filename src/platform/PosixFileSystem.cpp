@@ -154,7 +154,7 @@ RenameStatus PosixFileSystem::RenameNoReplace(const std::string& from, const std
 
   const int e = RawRenameNoReplace(from, to);
   if (e == 0) return RenameStatus::Done;
-  if (e != EEXIST) return e == ENOENT ? RenameStatus::SourceMissing : RenameStatus::Failed;
+  if (e != EEXIST) return RenameStatusOfErrno(e);
 
   // The target "exists": on a case-insensitive volume it may be the source
   // itself under another case. Then go through a temporary name.

@@ -39,14 +39,14 @@ bool IsPlainName(std::string_view n) {
          n.find('\0') == std::string_view::npos;
 }
 
-bool RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from, const Bytes& to) {
+RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from,
+                               const Bytes& to) {
   const auto dir = GbToUtf8(path);
   const auto oldName = GbToUtf8(from);
   const auto newName = GbToUtf8(to);
-  if (!dir || !oldName || !newName) return false;
-  if (!IsPlainName(*oldName) || !IsPlainName(*newName)) return false;
-  return fs.RenameNoReplace(JoinPath(*dir, *oldName), JoinPath(*dir, *newName)) ==
-         RenameStatus::Done;
+  if (!dir || !oldName || !newName) return RenameStatus::InvalidName;
+  if (!IsPlainName(*oldName) || !IsPlainName(*newName)) return RenameStatus::InvalidName;
+  return fs.RenameNoReplace(JoinPath(*dir, *oldName), JoinPath(*dir, *newName));
 }
 
 void ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress) {
@@ -54,10 +54,14 @@ void ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const Progres
   for (std::size_t i = 0; i < n; ++i) {
     QueueItem& row = queue[i];
     BackupQueueItem(fs, backup, row);
-    const bool ok =
-        !row.Undecodable && RenameInDirectory(fs, row.Path, row.OriginalName, row.NewName);
+    const RenameStatus status = row.Undecodable
+                                    ? RenameStatus::InvalidName
+                                    : RenameInDirectory(fs, row.Path, row.OriginalName, row.NewName);
+    const bool ok = status == RenameStatus::Done;
     if (ok) row.OriginalName = row.NewName;
-    row.Result = ok ? texts::Success() : texts::Failure();
+    row.Result = ok ? RowResult::Succeeded : RowResult::Failed;
+    row.Failure = status;
+    row.Verdict = RowVerdict::NotPreviewed;
     if (progress) progress(i + 1, n);
   }
 }

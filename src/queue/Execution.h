@@ -27,12 +27,13 @@ Bytes ProgressText(std::size_t done, std::size_t total);
 // not "." or "..", no "/" and no zero byte.
 bool IsPlainName(std::string_view nativeName);
 
-// Renames Path/from to Path/to without replacing anything. Fails when a name
-// cannot be converted exactly or would leave the directory.
-bool RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from, const Bytes& to);
+// Renames Path/from to Path/to without replacing anything. InvalidName when a
+// name cannot be converted exactly or would leave the directory.
+RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from, const Bytes& to);
 
 // Backs up (on request) and renames every row in order, writing the outcome
-// into it; `progress` is told after each row.
+// (Result, Failure) into it and clearing its verdict; `progress` is told
+// after each row. An undecodable row fails with InvalidName untried.
 using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;
 void ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress);
 

@@ -1,19 +1,40 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "text/Bytes.h"
 
 namespace ulmaro {
+
+// What the preview foresees for a row's rename (queue/Preview.h computes it
+// and gives the reason texts).
+enum class RowVerdict : std::uint8_t {
+  NotPreviewed,    // no rule has judged the row since it was added or executed
+  Unchanged,       // the new name is the old one
+  Ready,           // the rename can go ahead
+  Taken,           // another entry on disk has the new name
+  Duplicate,       // an earlier row gets the same new name in the same directory
+  Invalid,         // empty, ".", "..", holds "/" or NUL, no exact native form, too long
+  Undecodable,     // the old name on disk was read with replacement marks
+  Hidden,          // warning: the new name starts with "." where the old did not
+  BlockedByOrder,  // warning: the new name is the old name of a later row
+};
+
+// The outcome of the last execution; shown as 成功/失败 (ResultText).
+enum class RowResult : std::uint8_t { None, Succeeded, Failed };
 
 // One row of the rename queue. Texts are GB18030.
 struct QueueItem {
   Bytes OriginalName;  // bare name inside Path
   Bytes NewName;       // written by the rules
   Bytes Path;          // directory, no trailing "/" except the root "/"
-  Bytes Result;        // empty, 成功 or 失败
+  RowResult Result = RowResult::None;
   // The name or directory on disk is not valid UTF-8, so OriginalName shows
   // it with replacement marks; such a row is never renamed.
   bool Undecodable = false;
+  RenameStatus Failure = RenameStatus::Done;  // why, when Result is Failed
+  RowVerdict Verdict = RowVerdict::NotPreviewed;
 };
 
 using RenameQueue = std::vector<QueueItem>;

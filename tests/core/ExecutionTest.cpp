@@ -9,8 +9,6 @@
 using namespace ulmaro;
 
 namespace {
-const Bytes& Ok() { return texts::Success(); }
-const Bytes& Bad() { return texts::Failure(); }
 }  // namespace
 
 TEST(Backup, NameKeepsTheExtensionAfterTilde) {
@@ -22,7 +20,7 @@ TEST(Backup, NameKeepsTheExtensionAfterTilde) {
                {"readme", "/d/readme~bak"},
                {".cfg", "/d/.cfg~bak.cfg"}};
   for (const auto& c : cases)
-    EXPECT_EQ(BackupName(QueueItem{c.name, "", "/d", "", false}), c.backup);
+    EXPECT_EQ(BackupName(QueueItem{c.name, "", "/d", {}, false}), c.backup);
 }
 
 TEST(Progress, TruncatedPercentage) {
@@ -56,8 +54,12 @@ TEST(Execute, RenamesInOrderAndTellsTheTruthPerRow) {
     seen.push_back(done);
   });
   EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6}));
-  const Bytes expected[] = {Ok(), Bad(), Ok(), Ok(), Bad(), Ok()};
-  for (std::size_t i = 0; i < q.size(); ++i) EXPECT_EQ(q[i].Result, expected[i]) << i;
+  using S = RenameStatus;
+  const S expected[] = {S::Done, S::TargetExists, S::Done, S::Done, S::SourceMissing, S::Done};
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    EXPECT_EQ(q[i].Failure, expected[i]) << i;
+    EXPECT_EQ(q[i].Result, expected[i] == S::Done ? RowResult::Succeeded : RowResult::Failed) << i;
+  }
   EXPECT_EQ(q[0].OriginalName, G("新名.txt"));
   EXPECT_EQ(q[1].OriginalName, "b.txt");
   EXPECT_EQ(q[1].NewName, "taken.txt");
@@ -78,14 +80,14 @@ TEST(Execute, NamesThatWouldLeaveTheDirectoryFailAndTouchNothing) {
     d.WriteFile("f", "f");
     q = {QueueRow(d.path(), "f", n)};
     ExecuteQueue(q, false, fs, nullptr);
-    EXPECT_EQ(q[0].Result, Bad()) << n;
+    EXPECT_EQ(q[0].Result, RowResult::Failed) << n;
     EXPECT_EQ(d.ReadFile("f"), "f") << n;
   }
   // A name that is not valid GB18030 (a cut character) is not renamed to
   // anything else either.
   q = {QueueItem{"f", "x\xD6", *Utf8ToGb(d.path()), {}, false}};
   ExecuteQueue(q, false, fs, nullptr);
-  EXPECT_EQ(q[0].Result, Bad());
+  EXPECT_EQ(q[0].Result, RowResult::Failed);
   EXPECT_EQ(fs.ListDirectory(d.path())->size(), 2u);
 }
 
@@ -99,13 +101,13 @@ TEST(Execute, BackupNeverOverwritesAndSkipsDirectories) {
   RenameQueue q = {QueueRow(d.path(), "report.txt", "r.txt"), QueueRow(d.path(), "数据.csv", "d.csv"),
                    QueueRow(d.path(), "dir.d", "e.d"), QueueRow(d.path(), "missing.txt", "m.txt")};
   ExecuteQueue(q, true, fs, nullptr);
-  EXPECT_EQ(q[0].Result, Ok());
+  EXPECT_EQ(q[0].Result, RowResult::Succeeded);
   EXPECT_EQ(d.ReadFile("report~bak.txt"), "old backup");
   EXPECT_EQ(d.ReadFile("数据~bak.csv"), "data");
   EXPECT_EQ(d.ReadFile("d.csv"), "data");
-  EXPECT_EQ(q[2].Result, Ok());
+  EXPECT_EQ(q[2].Result, RowResult::Succeeded);
   EXPECT_FALSE(d.Exists("dir~bak.d"));
-  EXPECT_EQ(q[3].Result, Bad());
+  EXPECT_EQ(q[3].Result, RowResult::Failed);
   EXPECT_FALSE(d.Exists("missing~bak.txt"));
 }
 
@@ -114,13 +116,13 @@ TEST(Execute, RowsFromTheRootAndUndecodableRows) {
   // The root's full names are "//name"; renaming a missing one fails cleanly.
   RenameQueue q = {QueueItem{"ulmaro-no-such-entry", "x", "/", {}, false}};
   ExecuteQueue(q, false, fs, nullptr);
-  EXPECT_EQ(q[0].Result, Bad());
+  EXPECT_EQ(q[0].Result, RowResult::Failed);
 
   TempDir d;
   d.WriteFile("bad\xFF", "keep");
   q = {QueueItem{G("bad\xEF\xBF\xBD"), "good", *Utf8ToGb(d.path()), {}, true}};
   ExecuteQueue(q, true, fs, nullptr);
-  EXPECT_EQ(q[0].Result, Bad());
+  EXPECT_EQ(q[0].Result, RowResult::Failed);
   EXPECT_EQ(d.ReadFile("bad\xFF"), "keep");
   EXPECT_EQ(fs.ListDirectory(d.path())->size(), 1u);
 }
@@ -137,8 +139,8 @@ TEST(ExecuteScripted, FailedCopyStillRenamesAndRefusalsFailTheRow) {
   RenameQueue q = {QueueItem{"a.txt", "x.txt", "/d", {}, false},
                    QueueItem{"b.txt", "y.txt", "/d", {}, false}};
   ExecuteQueue(q, true, fs, nullptr);
-  EXPECT_EQ(q[0].Result, Ok());
-  EXPECT_EQ(q[1].Result, Bad());
+  EXPECT_EQ(q[0].Result, RowResult::Succeeded);
+  EXPECT_EQ(q[1].Result, RowResult::Failed);
   EXPECT_EQ(q[1].OriginalName, "b.txt");
   EXPECT_TRUE(fs.IsFile("/d/x.txt"));
   EXPECT_TRUE(fs.IsFile("/d/b~bak.txt"));
@@ -159,9 +161,9 @@ TEST(ExecuteScripted, TargetTakenMeanwhileFailsAndAnEarlierRowCanFreeAName) {
   RenameQueue q = {QueueItem{"2", "tmp", "/d", {}, false}, QueueItem{"1", "2", "/d", {}, false},
                    QueueItem{"3", "new", "/d", {}, false}};
   ExecuteQueue(q, false, fs, nullptr);
-  EXPECT_EQ(q[0].Result, Ok());
-  EXPECT_EQ(q[1].Result, Ok());
-  EXPECT_EQ(q[2].Result, Bad());
+  EXPECT_EQ(q[0].Result, RowResult::Succeeded);
+  EXPECT_EQ(q[1].Result, RowResult::Succeeded);
+  EXPECT_EQ(q[2].Result, RowResult::Failed);
   EXPECT_EQ(*fs.ReadFile("/d/2"), "one");
   EXPECT_EQ(*fs.ReadFile("/d/new"), "theirs");
   EXPECT_EQ(*fs.ReadFile("/d/3"), "three");

@@ -44,11 +44,11 @@ TEST(Faults, EntriesChangedBetweenPreviewAndExecution) {
   ASSERT_EQ(::rename((d / "dir").c_str(), (d / "dir.moved").c_str()), 0);
   d.WriteFile("dir", "now a file");
   ExecuteQueue(q, true, fs, nullptr);
-  EXPECT_EQ(q[0].Result, texts::Failure());
-  EXPECT_EQ(q[1].Result, texts::Failure());
+  EXPECT_EQ(q[0].Result, RowResult::Failed);
+  EXPECT_EQ(q[1].Result, RowResult::Failed);
   EXPECT_EQ(d.ReadFile("src.txt"), "mine");
   EXPECT_EQ(d.ReadFile("dst.txt"), "theirs");
-  EXPECT_EQ(q[2].Result, texts::Success());  // the entry of that name now has the new name
+  EXPECT_EQ(q[2].Result, RowResult::Succeeded);  // the entry of that name now has the new name
   EXPECT_EQ(d.ReadFile("renamed"), "now a file");
   EXPECT_EQ(d.ReadFile("dir.moved/in"), "in");
   EXPECT_EQ(d.ReadFile("dir~bak"), "now a file");
@@ -63,12 +63,12 @@ TEST(Faults, RefusedRenamesCopiesAndWritesLeaveEverythingWhole) {
   fs.failRenameFrom = {"/ro/a.txt", "/ro/b.txt"};
   fs.failCopyTo = {"/ro/a~bak.txt", "/ro/b~bak.txt"};
   fs.failWrite = {"/ro/a.txt", "/ro/b.txt"};
-  RenameQueue q = {{"a.txt", "x.txt", "/ro", "", false}, {"b.txt", "y.txt", "/ro", "", false}};
+  RenameQueue q = {{"a.txt", "x.txt", "/ro", {}, false}, {"b.txt", "y.txt", "/ro", {}, false}};
   ExecuteQueue(q, true, fs, nullptr);
-  EXPECT_EQ(q[0].Result, texts::Failure());
-  EXPECT_EQ(q[1].Result, texts::Failure());
+  EXPECT_EQ(q[0].Result, RowResult::Failed);
+  EXPECT_EQ(q[1].Result, RowResult::Failed);
   RenameByList(q, {"a.txt"}, {"z"}, true, fs, nullptr);
-  EXPECT_EQ(q[0].Result, texts::Failure());
+  EXPECT_EQ(q[0].Result, RowResult::Failed);
   const auto error = ReplaceInFiles(q, {{"a", "b"}}, true, fs, [](const QueueItem&) { return false; }, nullptr);
   ASSERT_TRUE(error);
   EXPECT_EQ(*fs.ReadFile("/ro/a.txt"), "a\n");
@@ -84,7 +84,7 @@ TEST(Faults, NamesTooLongForTheVolumeFailWithoutHarm) {
   RenameQueue q = {QueueRow(d.path(), longName, "")};
   q[0].NewName = InsertInName(q[0].OriginalName, "xyz", 1, false);  // 258 bytes
   ExecuteQueue(q, true, fs, nullptr);
-  EXPECT_EQ(q[0].Result, texts::Failure());
+  EXPECT_EQ(q[0].Result, RowResult::Failed);
   EXPECT_EQ(d.ReadFile(longName), "keep");
 }
 

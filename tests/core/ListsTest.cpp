@@ -81,7 +81,7 @@ TEST(BlockMoves, WorkedExamples) {
       {"BD", Move::Bottom, "ADEFBC", "BCD", true}, {"AC", Move::Up, "ABCDEF", "AC", false},
       {"F", Move::Down, "ABCDEF", "F", false},    {"F", Move::Bottom, "ABCDEF", "F", false},
       {"EF", Move::Down, "ABCDEF", "EF", false},  {"B", Move::Up, "BACDEF", "B", true},
-      {"EF", Move::Bottom, "ABCDEF", "EF", true}, {"", Move::Top, "ABCDEF", "", false},
+      {"EF", Move::Bottom, "ABCDEF", "EF", true}, {"", Move::Top, "ABCDEF", {}, false},
   };
   for (const auto& c : cases) {
     std::vector<char> rows = {'A', 'B', 'C', 'D', 'E', 'F'};
@@ -101,7 +101,7 @@ TEST(BlockMoves, WorkedExamples) {
 }
 
 TEST(ListFiles, ExportsImportsAndDefaultNames) {
-  RenameQueue q = {{G("甲.txt"), "b.txt", "/d", G("成功"), false}, {"c", "", "/", "", false}};
+  RenameQueue q = {{G("甲.txt"), "b.txt", "/d", RowResult::Succeeded, false}, {"c", "", "/", {}, false}};
   EXPECT_EQ(QueueExportText(q), G("甲.txt") + "     b.txt       /d\r\n" + "c            /\r\n");
   const std::vector<Bytes> captions = {"a", "", G("中文")};
   EXPECT_EQ(ImportLines(ListExportText(captions)), captions);
@@ -140,16 +140,16 @@ TEST(RenameByList, RenamesInTheFirstRowsDirectoryAndKeepsExtensions) {
   EXPECT_EQ(d.ReadFile("x.txt"), "x");  // taken.txt exists
   EXPECT_EQ(q[0].OriginalName, "a.txt");
   EXPECT_EQ(q[0].NewName, "b.txt");
-  EXPECT_EQ(q[0].Result, G("成功"));
+  EXPECT_EQ(q[0].Result, RowResult::Succeeded);
   EXPECT_EQ(q[1].OriginalName, "readme");
   EXPECT_EQ(q[1].Path, *Utf8ToGb(other.path()));
   EXPECT_TRUE(other.Exists("o~bak"));  // the backup follows the queue row
-  EXPECT_EQ(q[3].Result, G("失败"));
-  EXPECT_EQ(q[4].Result, "");
+  EXPECT_EQ(q[3].Result, RowResult::Failed);
+  EXPECT_EQ(q[4].Result, RowResult::None);
   // A caption that leaves the directory fails and touches nothing.
   RenameQueue q2 = {QueueRow(d.path(), "b.txt")};
   RenameByList(q2, {"b.txt"}, {"../b"}, false, fs, nullptr);
-  EXPECT_EQ(q2[0].Result, G("失败"));
+  EXPECT_EQ(q2[0].Result, RowResult::Failed);
   EXPECT_TRUE(d.Exists("b.txt"));
 }
 
@@ -160,9 +160,9 @@ TEST(ReplaceInFiles, RewritesTextSkipsBinaryAndStopsAtTheFirstFailure) {
   fs.AddFile("/d/bin.png", std::string("a\0a\n", 4));
   fs.AddDir("/d/sub");
   fs.AddFile("/d/3.txt", "aaa");
-  RenameQueue q = {{"1.txt", "", "/d", "", false},   {"bin.png", "", "/d", "", false},
-                   {"sub", "", "/d", "", false},     {"missing", "", "/d", "", false},
-                   {"3.txt", "", "/d", "", false}};
+  RenameQueue q = {{"1.txt", "", "/d", {}, false},   {"bin.png", "", "/d", {}, false},
+                   {"sub", "", "/d", {}, false},     {"missing", "", "/d", {}, false},
+                   {"3.txt", "", "/d", {}, false}};
   std::vector<std::size_t> done;
   const auto error = ReplaceInFiles(
       q, {{"a", "x"}}, true, fs, [&](const QueueItem& r) { return fs.IsDirectory("/d/" + r.OriginalName); },
@@ -182,7 +182,7 @@ TEST(ReplaceInFiles, AWriteFailureKeepsTheOriginalWhole) {
   PosixFileSystem fs;
   const std::string big(20000, 'a');
   d.WriteFile("big.txt", big, 0640);
-  RenameQueue q = {{"big.txt", "", *Utf8ToGb(d.path()), "", false}};
+  RenameQueue q = {{"big.txt", "", *Utf8ToGb(d.path()), {}, false}};
   const auto error = [&] {
     FileSizeLimit limit(1000);
     return ReplaceInFiles(q, {{"a", "bb"}}, false, fs, [](const QueueItem&) { return false; }, nullptr);

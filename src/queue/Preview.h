@@ -1,0 +1,228 @@
+#pragma once
+// The preview layer: one call per rule over the queue, shared by the window
+// and the command line. A front end gathers the options of a rule into its
+// options struct, makes the one call, and shows the rows. Each call writes
+// NewName of every row from index 0 upwards (nothing on an empty queue), then
+// judges every row (QueueItem::Verdict) against the file system and the
+// other rows. Texts are GB18030 like everywhere in the core; the calls strip
+// or convert the typed texts exactly as the rule needs, so a front end hands
+// them over as typed.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lists/Replace.h"
+#include "platform/FileSystem.h"
+#include "queue/QueueItem.h"
+#include "rules/Conversions.h"
+#include "rules/InsertDeleteRules.h"
+
+namespace ulmaro {
+
+// ---- Verdicts and reasons ----
+
+// RowVerdict and RowResult are declared in queue/QueueItem.h:
+//   RowVerdict: NotPreviewed, Unchanged, Ready, Taken, Duplicate, Invalid,
+//               Undecodable, Hidden, BlockedByOrder
+//   RowResult:  None, Succeeded, Failed (+ QueueItem::Failure, a RenameStatus)
+
+// Taken, Duplicate, Invalid and Undecodable: executing the row will fail.
+bool IsFailing(RowVerdict v);
+// Hidden and BlockedByOrder: the row may run, but the user should look.
+bool IsWarning(RowVerdict v);
+
+// Why a row carries its verdict, in Chinese (GB18030) and in English. Empty
+// for NotPreviewed, Unchanged and Ready.
+//   Taken          "同一目录中已有其他项使用此新名"
+//                  "another entry in the directory already has this name"
+//   Duplicate      "与队列中前面一项的新名重复"
+//                  "an earlier row gets the same new name in this directory"
+//   Invalid        "新名无效：为空、为“.”或“..”、含“/”、无法转换或超过文件名长度上限"
+//                  "the new name is invalid: empty, \".\" or \"..\", holds \"/\",
+//                   cannot be converted, or is longer than a name may be"
+//   Undecodable    "原名含无法解码的字节，此项不会改名"
+//                  "the name on disk is not valid UTF-8; this row is never renamed"
+//   Hidden         "新名以“.”开头，改名后成为隐藏项"
+//                  "the new name starts with \".\": the entry becomes hidden"
+//   BlockedByOrder "新名是后面一项的原名，那一项须先改名"
+//                  "the new name is the old name of a later row, which must go first"
+Bytes VerdictReason(RowVerdict v);
+const char* VerdictReasonEnglish(RowVerdict v);
+
+// Why a rename failed (QueueItem::Failure when Result is Failed), in Chinese
+// (GB18030) and English. Empty for Done.
+//   TargetExists     "目标名已存在" / "the new name exists already"
+//   SourceMissing    "原项不存在" / "the entry is gone"
+//   InvalidName      "名称无效" / "the name is invalid"
+//   PermissionDenied "没有权限" / "permission denied"
+//   NameTooLong      "名称太长" / "the name is too long"
+//   Failed           "其他错误" / "other error"
+Bytes RenameReason(RenameStatus s);
+const char* RenameReasonEnglish(RenameStatus s);
+
+// 成功 for Succeeded, 失败 for Failed, empty for None: the 结果 column.
+Bytes ResultText(RowResult r);
+
+// The longest name in bytes (of the native UTF-8 form) a directory takes.
+inline constexpr std::size_t kNameMax = 255;
+
+// ---- Judging ----
+
+// One rename as the judge sees it: inside `directory`, `from` becomes `to`.
+struct PlannedRename {
+  Bytes directory;
+  Bytes from;
+  Bytes to;
+  bool undecodable = false;  // `from` was read with replacement marks
+};
+
+// The verdict of each rename, in order. Costs one hash set of new names and
+// one of old names per directory, and one existence test (lstat) for each
+// row whose name changes and is not settled by the sets. A change of letter
+// case alone of a row's own name is Ready. Precedence when several apply:
+// Undecodable, Invalid, Duplicate, BlockedByOrder, Taken, Hidden.
+std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs);
+
+// Judges every row of the queue by its current NewName and stores the
+// verdicts in the rows. The rule calls below end with it; call it yourself
+// after reordering rows or after the disk changed (a refresh).
+void JudgeQueue(RenameQueue& queue, FileSystem& fs);
+
+// Sets every row's Verdict to NotPreviewed (execution does this: a result
+// replaces the forecast).
+void ClearVerdicts(RenameQueue& queue);
+
+struct VerdictCounts {
+  std::size_t failing = 0;
+  std::size_t warnings = 0;
+};
+VerdictCounts CountVerdicts(const RenameQueue& queue);
+
+// ---- Directory test of the replace rule ----
+
+// Tells whether row `index` of the queue is a directory.
+using DirectoryTest = std::function<bool(std::size_t index)>;
+// The window's reading: a directory of the row's bare name exists relative to
+// the process's current directory (the directory the browser shows).
+DirectoryTest DirectoryInCurrentDirectory(const RenameQueue& queue, FileSystem& fs);
+// The row's own entry, Path + "/" + OriginalName, is a directory.
+DirectoryTest DirectoryAtRowPath(const RenameQueue& queue, FileSystem& fs);
+
+// ---- The rules ----
+
+// 替换: find -> with in the base of each name (a directory's whole name).
+// Both texts are stripped of the nine invalid characters.
+struct ReplaceOptions {
+  Bytes find;
+  Bytes with;
+  bool ignoreCase = false;
+  bool all = false;
+};
+void PreviewReplace(RenameQueue& queue, const ReplaceOptions& o, const DirectoryTest& isDirectory,
+                    FileSystem& fs);
+
+// 修改扩展名: every name gets "." + stripped extension.
+struct ExtensionOptions {
+  Bytes extension;
+};
+void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem& fs);
+
+// 插入: text at byte `position` of the base (1-based, clamped), or appended
+// to the base when `append`.
+struct InsertOptions {
+  Bytes text;
+  std::int32_t position = 1;
+  bool append = false;
+};
+void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs);
+
+// 删除: `count` bytes at byte `position`, or before the extension when
+// `fromEnd`. Unless fromEnd, count and position are first settled against
+// the shortest stem of the queue; the settled values are returned so that
+// the window can show them (on an empty queue: the given values).
+struct DeleteOptions {
+  std::int32_t count = 0;
+  std::int32_t position = 1;
+  bool fromEnd = false;
+};
+DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSystem& fs);
+
+// 编号: row i gets prefix + number + (its name | suffix + its extension),
+// the number being start + i × step as digits zero-padded to `width`, or
+// the letters i × step above the start text. Digits: a start text that is
+// not an integer throws UserError "'<text>' is not a valid integer value"
+// before any row is written. Letters: the start text as typed; `lowerLetters`
+// counts from "a" instead of "A" (the text is not case-changed here).
+enum class NumberKind { Digits, Letters };
+struct NumberingOptions {
+  NumberKind kind = NumberKind::Digits;
+  Bytes startText = "0";
+  std::int32_t step = 1;
+  std::int32_t width = 1;
+  bool keepName = false;  // keep the old name after the number; suffix unused
+  Bytes prefix;
+  Bytes suffix;
+  bool lowerLetters = false;
+};
+void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs);
+
+// The start text the up (direction > 0) or down arrow gives: digits move by
+// step and never below 0 (nullopt: leave it), letters shift by step.
+// Digits may throw UserError like PreviewNumbering.
+std::optional<Bytes> SteppedStartText(const NumberingOptions& o, int direction);
+
+// The conversion group: one conversion over every name. `separator` serves
+// UpperWords only (pass it empty when its box is not ticked).
+struct ConversionOptions {
+  Conversion conversion = Conversion::Upper;
+  Bytes separator;
+};
+void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs);
+
+// ---- Rename by list ----
+
+// old[i] becomes new[i] + extension of old[i], in the directory of the first
+// queue row, for every line of the old list. The entries renamed are the
+// ones the old list names, whatever the queue rows are; row i only receives
+// the outcome.
+struct ListRenameOptions {
+  std::vector<Bytes> oldList;
+  std::vector<Bytes> newList;
+};
+
+// What keeps the lists from running: a list shorter than the old list.
+enum class ListShortfall { None, NewList, Queue };
+// Queue counts only in rename mode (the content mode rewrites every row).
+ListShortfall CheckListLengths(std::size_t oldLines, std::size_t newLines, std::size_t queueRows,
+                               bool renameMode);
+
+// The renames the lists ask for, judged (empty on an empty queue).
+struct ListRenamePreview {
+  std::vector<PlannedRename> renames;
+  std::vector<RowVerdict> verdicts;  // parallel to renames
+};
+ListRenamePreview PreviewListRename(const RenameQueue& queue, const ListRenameOptions& o,
+                                    FileSystem& fs);
+
+// ---- Replacement inside files ----
+
+// A queued file that the pairs would change, with the number of
+// replacements (a file can change with none: its line breaks become CR LF).
+struct ContentChange {
+  std::size_t row = 0;
+  std::size_t replacements = 0;
+};
+struct ContentPreview {
+  std::vector<ContentChange> changes;
+  std::optional<Bytes> error;  // "无法读取文件 ..." ends the preview there
+};
+// Reads every queued file that is not a directory and holds no zero byte, as
+// the execution would, and writes nothing.
+ContentPreview PreviewContent(const RenameQueue& queue, const std::vector<Pair>& pairs,
+                              const DirectoryTest& isDirectory, FileSystem& fs);
+
+}  // namespace ulmaro
