@@ -1,5 +1,6 @@
 #include "lists/ListExecution.h"
 
+#include "queue/Preview.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
 
@@ -15,7 +16,7 @@ void RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldList,
     QueueItem& row = queue[i];
     BackupQueueItem(fs, backup, row);
     const Bytes& from = oldList[i];
-    const Bytes to = newList[i] + ExtractFileExt(from);
+    const Bytes to = ListRenameTarget(from, newList[i]);
     const RenameStatus status = RenameInDirectory(fs, dir, from, to);
     if (status == RenameStatus::Done) {
       row.OriginalName = ExtractFileName(from);

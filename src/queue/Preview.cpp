@@ -1,5 +1,16 @@
 #include "queue/Preview.h"
 
+#include <climits>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "lists/LineBuffer.h"
+#include "queue/Execution.h"
+#include "rules/Numbering.h"
+#include "rules/ReplaceRule.h"
+#include "text/Codec.h"
+#include "text/IntegerText.h"
 #include "text/Texts.h"
 
 namespace ulmaro {
@@ -11,10 +22,62 @@ bool IsFailing(RowVerdict v) {
 
 bool IsWarning(RowVerdict v) { return v == RowVerdict::Hidden || v == RowVerdict::BlockedByOrder; }
 
-Bytes VerdictReason(RowVerdict) { return {}; }
-const char* VerdictReasonEnglish(RowVerdict) { return ""; }
-Bytes RenameReason(RenameStatus) { return {}; }
-const char* RenameReasonEnglish(RenameStatus) { return ""; }
+namespace {
+
+struct ReasonTexts {
+  const char* chinese;
+  const char* english;
+};
+
+ReasonTexts VerdictTexts(RowVerdict v) {
+  switch (v) {
+    case RowVerdict::NotPreviewed:
+    case RowVerdict::Unchanged:
+    case RowVerdict::Ready: return {"", ""};
+    case RowVerdict::Taken:
+      return {"同一目录中已有其他项使用此新名",
+              "another entry in the directory already has this name"};
+    case RowVerdict::Duplicate:
+      return {"与队列中前面一项的新名重复",
+              "an earlier row gets the same new name in this directory"};
+    case RowVerdict::Invalid:
+      return {"新名无效：为空、为“.”或“..”、含“/”、无法转换或超过文件名长度上限",
+              "the new name is invalid: empty, \".\" or \"..\", holds \"/\", cannot be converted, "
+              "or is longer than a name may be"};
+    case RowVerdict::Undecodable:
+      return {"原名含无法解码的字节，此项不会改名",
+              "the name on disk is not valid UTF-8; this row is never renamed"};
+    case RowVerdict::Hidden:
+      return {"新名以“.”开头，改名后成为隐藏项",
+              "the new name starts with \".\": the entry becomes hidden"};
+    case RowVerdict::BlockedByOrder:
+      return {"新名是后面一项的原名，那一项须先改名",
+              "the new name is the old name of a later row, which must go first"};
+  }
+  return {"", ""};
+}
+
+ReasonTexts StatusTexts(RenameStatus s) {
+  switch (s) {
+    case RenameStatus::Done: return {"", ""};
+    case RenameStatus::TargetExists: return {"目标名已存在", "the new name exists already"};
+    case RenameStatus::SourceMissing: return {"原项不存在", "the entry is gone"};
+    case RenameStatus::InvalidName: return {"名称无效", "the name is invalid"};
+    case RenameStatus::PermissionDenied: return {"没有权限", "permission denied"};
+    case RenameStatus::NameTooLong: return {"名称太长", "the name is too long"};
+    case RenameStatus::Failed: return {"其他错误", "other error"};
+  }
+  return {"", ""};
+}
+
+Bytes Chinese(const char* utf8) { return *utf8 ? GbText(utf8) : Bytes(); }
+
+}  // namespace
+
+Bytes VerdictReason(RowVerdict v) { return Chinese(VerdictTexts(v).chinese); }
+const char* VerdictReasonEnglish(RowVerdict v) { return VerdictTexts(v).english; }
+Bytes RenameReason(RenameStatus s) { return Chinese(StatusTexts(s).chinese); }
+const char* RenameReasonEnglish(RenameStatus s) { return StatusTexts(s).english; }
 
 Bytes ResultText(RowResult r) {
   switch (r) {
@@ -25,38 +88,313 @@ Bytes ResultText(RowResult r) {
   return {};
 }
 
-std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem&) {
-  return std::vector<RowVerdict>(renames.size(), RowVerdict::NotPreviewed);
+// ---- Judging ----
+
+namespace {
+
+struct RenameView {
+  std::string_view directory, from, to;
+  bool undecodable;
+};
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
 }
-void JudgeQueue(RenameQueue&, FileSystem&) {}
+
+// Past this many renames in one directory, one listing is cheaper than a
+// stat per row.
+constexpr std::size_t kListingThreshold = 64;
+
+struct Directory {
+  std::optional<std::string> native;
+  std::size_t changing = 0;                             // rows whose name changes
+  std::unordered_map<std::string, std::size_t> firstOld, lastOld;  // old names of those rows
+  std::unordered_set<std::string> newNames;             // new names given out so far
+  std::optional<std::unordered_set<std::string>> onDisk;  // listing, when worth it
+  bool listed = false;
+};
+
+template <typename Get>
+std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
+  std::vector<RowVerdict> out(n, RowVerdict::NotPreviewed);
+  std::vector<std::optional<std::string>> from(n), to(n);
+  std::vector<Directory*> dirOf(n, nullptr);
+  std::unordered_map<std::string_view, Directory> dirs;
+
+  // First pass: convert, settle the verdicts that need no neighbours, and
+  // note the old names of the rows that will move.
+  for (std::size_t k = 0; k < n; ++k) {
+    const RenameView r = get(k);
+    if (r.undecodable) {
+      out[k] = RowVerdict::Undecodable;
+      continue;
+    }
+    if (r.from == r.to) {
+      out[k] = RowVerdict::Unchanged;
+      continue;
+    }
+    auto [it, fresh] = dirs.try_emplace(r.directory);
+    Directory& d = it->second;
+    if (fresh) d.native = GbToUtf8(r.directory);
+    from[k] = GbToUtf8(r.from);
+    to[k] = GbToUtf8(r.to);
+    if (!d.native || !from[k] || !to[k] || !IsPlainName(*from[k]) || !IsPlainName(*to[k]) ||
+        to[k]->size() > kNameMax) {
+      out[k] = RowVerdict::Invalid;
+      continue;
+    }
+    dirOf[k] = &d;
+    ++d.changing;
+    d.firstOld.try_emplace(*from[k], k);
+    d.lastOld[*from[k]] = k;
+  }
+
+  // Second pass, in queue order, as execution goes.
+  for (std::size_t k = 0; k < n; ++k) {
+    Directory* d = dirOf[k];
+    if (!d) continue;
+    const std::string& target = *to[k];
+    if (!d->newNames.insert(target).second) {
+      out[k] = RowVerdict::Duplicate;
+      continue;
+    }
+    RowVerdict v = RowVerdict::Ready;
+    const auto last = d->lastOld.find(target);
+    if (last != d->lastOld.end() && last->second > k) {
+      v = RowVerdict::BlockedByOrder;
+    } else if (SameIgnoringAsciiCase(target, *from[k])) {
+      // Its own entry under another case: free on any volume.
+    } else {
+      const auto first = d->firstOld.find(target);
+      const bool freed = first != d->firstOld.end() && first->second < k &&
+                         (out[first->second] == RowVerdict::Ready ||
+                          out[first->second] == RowVerdict::Hidden);
+      if (!freed) {
+        if (!d->listed && d->changing >= kListingThreshold) {
+          d->listed = true;
+          if (auto listing = fs.ListDirectory(*d->native)) {
+            d->onDisk.emplace();
+            d->onDisk->reserve(listing->size());
+            for (DirEntry& e : *listing) d->onDisk->insert(std::move(e.name));
+          }
+        }
+        const bool exists = d->onDisk ? d->onDisk->count(target) > 0
+                                      : fs.Exists(JoinPath(*d->native, target));
+        if (exists) v = RowVerdict::Taken;
+      }
+    }
+    if (v == RowVerdict::Ready && target[0] == '.' && (*from[k])[0] != '.') v = RowVerdict::Hidden;
+    out[k] = v;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs) {
+  return Judge(
+      renames.size(),
+      [&](std::size_t k) {
+        const PlannedRename& r = renames[k];
+        return RenameView{r.directory, r.from, r.to, r.undecodable};
+      },
+      fs);
+}
+
+void JudgeQueue(RenameQueue& queue, FileSystem& fs) {
+  const auto verdicts = Judge(
+      queue.size(),
+      [&](std::size_t k) {
+        const QueueItem& r = queue[k];
+        return RenameView{r.Path, r.OriginalName, r.NewName, r.Undecodable};
+      },
+      fs);
+  for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = verdicts[k];
+}
+
 void ClearVerdicts(RenameQueue& queue) {
   for (QueueItem& r : queue) r.Verdict = RowVerdict::NotPreviewed;
 }
-VerdictCounts CountVerdicts(const RenameQueue&) { return {}; }
-DirectoryTest DirectoryInCurrentDirectory(const RenameQueue&, FileSystem&) {
-  return [](std::size_t) { return false; };
+
+VerdictCounts CountVerdicts(const RenameQueue& queue) {
+  VerdictCounts c;
+  for (const QueueItem& r : queue) {
+    if (IsFailing(r.Verdict)) ++c.failing;
+    if (IsWarning(r.Verdict)) ++c.warnings;
+  }
+  return c;
 }
-DirectoryTest DirectoryAtRowPath(const RenameQueue&, FileSystem&) {
-  return [](std::size_t) { return false; };
+
+// ---- Directory tests ----
+
+DirectoryTest DirectoryInCurrentDirectory(const RenameQueue& queue, FileSystem& fs) {
+  return [&queue, &fs](std::size_t i) {
+    const auto native = GbToUtf8(queue[i].OriginalName);
+    return native && !native->empty() && fs.IsDirectory(*native);
+  };
 }
-void PreviewReplace(RenameQueue&, const ReplaceOptions&, const DirectoryTest&, FileSystem&) {}
-void PreviewExtension(RenameQueue&, const ExtensionOptions&, FileSystem&) {}
-void PreviewInsert(RenameQueue&, const InsertOptions&, FileSystem&) {}
-DeleteValues PreviewDelete(RenameQueue&, const DeleteOptions& o, FileSystem&) {
-  return {o.count, o.position};
+
+DirectoryTest DirectoryAtRowPath(const RenameQueue& queue, FileSystem& fs) {
+  return [&queue, &fs](std::size_t i) {
+    const auto native = NativePathOf(queue[i]);
+    return native && fs.IsDirectory(*native);
+  };
 }
-void PreviewNumbering(RenameQueue&, const NumberingOptions&, FileSystem&) {}
-std::optional<Bytes> SteppedStartText(const NumberingOptions&, int) { return std::nullopt; }
-void PreviewConversion(RenameQueue&, const ConversionOptions&, FileSystem&) {}
-ListShortfall CheckListLengths(std::size_t, std::size_t, std::size_t, bool) {
+
+// ---- The rules ----
+
+void PreviewReplace(RenameQueue& queue, const ReplaceOptions& o, const DirectoryTest& isDirectory,
+                    FileSystem& fs) {
+  if (queue.empty()) return;
+  const Bytes find = StripInvalidChars(o.find);
+  const Bytes with = StripInvalidChars(o.with);
+  for (std::size_t i = 0; i < queue.size(); ++i)
+    queue[i].NewName =
+        ReplaceInName(queue[i].OriginalName, isDirectory(i), find, with, o.ignoreCase, o.all);
+  JudgeQueue(queue, fs);
+}
+
+void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem& fs) {
+  if (queue.empty()) return;
+  for (QueueItem& r : queue) r.NewName = ChangeNameExt(r.OriginalName, o.extension);
+  JudgeQueue(queue, fs);
+}
+
+void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs) {
+  if (queue.empty()) return;
+  for (QueueItem& r : queue) r.NewName = InsertInName(r.OriginalName, o.text, o.position, o.append);
+  JudgeQueue(queue, fs);
+}
+
+DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSystem& fs) {
+  DeleteValues v{o.count, o.position};
+  if (queue.empty()) return v;
+  if (!o.fromEnd) {
+    std::vector<Bytes> names;
+    names.reserve(queue.size());
+    for (const QueueItem& r : queue) names.push_back(r.OriginalName);
+    v = ClampDeleteValues(names, o.count, o.position);
+  }
+  for (QueueItem& r : queue) r.NewName = DeleteFromName(r.OriginalName, v.count, v.position, o.fromEnd);
+  JudgeQueue(queue, fs);
+  return v;
+}
+
+void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs) {
+  if (queue.empty()) return;
+  const char base = o.lowerLetters ? 'a' : 'A';
+  const bool digits = o.kind == NumberKind::Digits;
+  const std::int32_t start = digits ? StrToInt(o.startText) : 0;  // may throw, before any write
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const auto index = static_cast<std::int64_t>(i);
+    const Bytes text = digits ? DigitNumberText(start, index, o.step)
+                              : ShiftLetters(o.startText, true, index * o.step, base);
+    queue[i].NewName =
+        NumberedName(queue[i].OriginalName, o.prefix, o.suffix, o.keepName, text, o.width);
+  }
+  JudgeQueue(queue, fs);
+}
+
+std::optional<Bytes> SteppedStartText(const NumberingOptions& o, int direction) {
+  if (o.kind == NumberKind::Letters)
+    return ShiftLetters(o.startText, direction > 0, o.step, o.lowerLetters ? 'a' : 'A');
+  const std::int64_t start = StrToInt(o.startText);
+  if (direction <= 0 && start <= 0) return std::nullopt;
+  // Stop at the ends of what a start text may hold.
+  const std::int64_t next = direction > 0 ? start + o.step : start - o.step;
+  if (next > INT32_MAX) return std::to_string(INT32_MAX);
+  if (next < INT32_MIN) return std::to_string(INT32_MIN);
+  return std::to_string(next);
+}
+
+void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs) {
+  if (queue.empty()) return;
+  for (QueueItem& r : queue) r.NewName = ConvertName(o.conversion, r.OriginalName, o.separator);
+  JudgeQueue(queue, fs);
+}
+
+// ---- Rename by list ----
+
+ListShortfall CheckListLengths(std::size_t oldLines, std::size_t newLines, std::size_t queueRows,
+                               bool renameMode) {
+  if (newLines < oldLines) return ListShortfall::NewList;
+  if (renameMode && queueRows < oldLines) return ListShortfall::Queue;
   return ListShortfall::None;
 }
-ListRenamePreview PreviewListRename(const RenameQueue&, const ListRenameOptions&, FileSystem&) {
-  return {};
+
+Bytes ListRenameTarget(const Bytes& oldLine, const Bytes& newLine) {
+  return newLine + ExtractFileExt(oldLine);
 }
-ContentPreview PreviewContent(const RenameQueue&, const std::vector<Pair>&, const DirectoryTest&,
-                              FileSystem&) {
-  return {};
+
+ListRenamePreview PreviewListRename(const RenameQueue& queue, const ListRenameOptions& o,
+                                    FileSystem& fs) {
+  ListRenamePreview p;
+  if (queue.empty()) return p;
+  const std::size_t n = std::min({o.oldList.size(), o.newList.size(), queue.size()});
+  p.renames.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    p.renames.push_back(
+        {queue[0].Path, o.oldList[i], ListRenameTarget(o.oldList[i], o.newList[i]), false});
+  p.verdicts = JudgeRenames(p.renames, fs);
+  return p;
+}
+
+// ---- Replacement inside files ----
+
+namespace {
+
+// The replacements ReplaceInContent makes, counted the way it scans.
+std::size_t CountReplacements(std::string_view content, const std::vector<Pair>& pairs) {
+  const TextEncoding enc = DetectEncoding(content);
+  std::vector<std::pair<std::string, std::string>> active;
+  for (const Pair& p : pairs) {
+    if (enc == TextEncoding::Gb18030) {
+      active.emplace_back(p.first, p.second);
+      continue;
+    }
+    auto from = GbToUtf8(p.first);
+    auto to = GbToUtf8(p.second);
+    active.emplace_back(from && to ? *from : std::string(), to ? *to : std::string());
+  }
+  std::size_t count = 0;
+  std::string line;
+  ForEachLine(content, [&](std::string_view raw, bool) {
+    line.assign(raw);
+    for (const auto& [from, to] : active) {
+      if (from.empty() || line.find(from) == std::string::npos) continue;
+      // Matches never overlap, so the bytes an empty replacement removes
+      // tell their number.
+      count += (line.size() - ReplaceAllInLine(line, from, "", enc).size()) / from.size();
+      line = ReplaceAllInLine(line, from, to, enc);
+    }
+  });
+  return count;
+}
+
+}  // namespace
+
+ContentPreview PreviewContent(const RenameQueue& queue, const std::vector<Pair>& pairs,
+                              const DirectoryTest& isDirectory, FileSystem& fs) {
+  ContentPreview p;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const QueueItem& row = queue[i];
+    if (isDirectory(i)) continue;
+    const auto file = NativePathOf(row);
+    const auto content = file ? fs.ReadFile(*file) : std::nullopt;
+    if (!content) {
+      p.error = texts::CannotRead(row.Path + "/" + row.OriginalName);
+      return p;
+    }
+    if (content->find('\0') != std::string::npos) continue;
+    if (ReplaceInContent(*content, pairs) == *content) continue;
+    p.changes.push_back({i, CountReplacements(*content, pairs)});
+  }
+  return p;
 }
 
 }  // namespace ulmaro

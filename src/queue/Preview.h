@@ -194,6 +194,9 @@ struct ListRenameOptions {
   std::vector<Bytes> newList;
 };
 
+// new + extension of old: the name an old-list line is renamed to.
+Bytes ListRenameTarget(const Bytes& oldLine, const Bytes& newLine);
+
 // What keeps the lists from running: a list shorter than the old list.
 enum class ListShortfall { None, NewList, Queue };
 // Queue counts only in rename mode (the content mode rewrites every row).
