@@ -2,6 +2,8 @@
 
 #include "Version.h"
 
+#include <getopt.h>
+
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -9,10 +11,7 @@
 #include "lists/ListExecution.h"
 #include "queue/Execution.h"
 #include "queue/ListFiles.h"
-#include "rules/Conversions.h"
-#include "rules/InsertDeleteRules.h"
-#include "rules/Numbering.h"
-#include "rules/ReplaceRule.h"
+#include "queue/Preview.h"
 #include "text/Codec.h"
 #include "text/IntegerText.h"
 #include "text/Texts.h"
@@ -21,114 +20,156 @@ namespace ulmaro {
 
 namespace {
 
-const char* const kUsage =
-    "用法 Usage: ulmaro-rename RULE [OPTIONS] [--apply [--backup]] PATH...\n"
-    "            ulmaro-rename --help | --version\n"
-    "\n"
-    "  replace --find T --with T [--ignore-case] [--all]   替换 replace text before the extension\n"
-    "  replace --extension T                               修改扩展名 give every name a new extension\n"
-    "  insert --text T (--at N | --append)                 插入 insert at byte N or before the extension\n"
-    "  delete --count N (--at N | --from-end)              删除 delete N bytes at a position or before\n"
-    "                                                      the extension\n"
-    "  number [--prefix T] [--suffix T] [--keep-name] [--start T] [--width N] [--step N]\n"
-    "         [--letters [--lower]]                        编号 number from 0 (or A, a), width and step 1\n"
-    "  convert MODE [--separator C]                        转换 MODE: digits-to-chinese,\n"
-    "                                                      chinese-to-digits, pinyin, upper, lower,\n"
-    "                                                      upper-first, alternate, swap, upper-words\n"
-    "  list --old-list FILE --new-list FILE                列表改名 rename old[i] to new[i] (keeping the\n"
-    "                                                      extension) in the first PATH's directory\n"
-    "  content --old-list FILE --new-list FILE --apply     文件内容替换 replace old[i] by new[i] inside\n"
-    "                                                      every text file PATH (lines end in CR LF)\n"
-    "\n"
-    "不加 --apply 时只预览：每项输出 \"原名<TAB>新名\"。\n"
-    "Without --apply: preview, one line \"old<TAB>new\" per entry, exit 0.\n"
-    "加 --apply 时执行改名（绝不覆盖已有文件），--backup 先复制备份 name~bak.ext；\n"
-    "每项输出 \"原名<TAB>新名<TAB>成功|失败\"，有失败时退出码为 1。\n"
-    "With --apply: rename (never replacing an existing entry), --backup copies each file to\n"
-    "name~bak.ext first; prints \"old<TAB>new<TAB>成功|失败\", exit 1 when any row failed.\n"
-    "Names print as UTF-8; undecodable bytes and control characters print as \\xHH and a\n"
-    "backslash as \\\\, so every entry stays on one line.\n";
+const char* const kUsageLine =
+    "用法 Usage: ulmaro-rename RULE [OPTIONS] [--apply [--backup]] [--] PATH...\n";
 
-struct Options {
-  std::string rule;
-  std::map<std::string, std::string> values;  // --name value
-  std::map<std::string, bool> flags;          // --name
-  std::vector<std::string> paths;
-  std::string mode;  // convert's MODE
-  bool has(const std::string& k) const { return values.count(k) || flags.count(k); }
+// One rule of the command line: its options and its help.
+struct OptionSpec {
+  const char* name;  // without "--"
+  bool takesValue;
+};
+struct RuleSpec {
+  const char* name;
+  std::vector<OptionSpec> options;
+  const char* synopsis;  // the line of the overview
+  const char* help;      // what RULE --help adds
 };
 
-const std::map<std::string, std::vector<std::string>> kValueOptions = {
-    {"replace", {"--find", "--with", "--extension"}},
-    {"insert", {"--text", "--at"}},
-    {"delete", {"--count", "--at"}},
-    {"number", {"--prefix", "--suffix", "--start", "--width", "--step"}},
-    {"convert", {"--separator"}},
-    {"list", {"--old-list", "--new-list"}},
-    {"content", {"--old-list", "--new-list"}},
-};
-const std::map<std::string, std::vector<std::string>> kFlagOptions = {
-    {"replace", {"--ignore-case", "--all"}},
-    {"insert", {"--append"}},
-    {"delete", {"--from-end"}},
-    {"number", {"--keep-name", "--letters", "--lower"}},
-    {"convert", {}},
-    {"list", {}},
-    {"content", {}},
-};
+const char* const kBytesNote =
+    "位置和字节数按名称的 GB18030（GBK）编码计算，从 1 起：ASCII 字符占 1，汉字占 2，\n"
+    "GBK 以外的字符占 4。\n"
+    "Positions and counts are bytes of the name's GB18030 (GBK) form, counted from 1: an ASCII\n"
+    "character counts 1, a Chinese character 2, a character outside GBK 4. Example: in\n"
+    "\"图片1.jpg\" the \"1\" is byte 5, and delete --count 2 --at 1 removes \"图\".\n";
 
-bool Contains(const std::vector<std::string>& v, const std::string& s) {
-  for (const auto& x : v)
-    if (x == s) return true;
-  return false;
+const std::vector<RuleSpec>& Rules() {
+  static const std::vector<RuleSpec> rules = {
+      {"replace",
+       {{"find", true}, {"with", true}, {"ignore-case", false}, {"all", false}, {"extension", true}},
+       "  replace --find T --with T [--ignore-case] [--all]   替换 replace text before the extension\n"
+       "  replace --extension T                               修改扩展名 give every name a new extension\n",
+       "  --find T       要换掉的文字 the text to replace (in a directory's whole name)\n"
+       "  --with T       换成的文字 what it becomes; / * \\ ? < > \" | : are dropped from both\n"
+       "  --ignore-case  不区分大小写 ASCII letters match in either case\n"
+       "  --all          全部替换 every occurrence, not only the first\n"
+       "  --extension T  新扩展名 every name gets \".T\" (goes alone)\n"},
+      {"insert",
+       {{"text", true}, {"at", true}, {"append", false}},
+       "  insert --text T (--at N | --append)                 插入 insert at byte N or before the extension\n",
+       "  --text T       要插入的文字 the text to insert\n"
+       "  --at N         从第 N 个字节起插入 the text begins at byte N of the name before its\n"
+       "                 extension (1 and past the end are the limits)\n"
+       "  --append       插在扩展名前 insert just before the extension\n"},
+      {"delete",
+       {{"count", true}, {"at", true}, {"from-end", false}},
+       "  delete --count N (--at N | --from-end)              删除 delete N bytes at a position or before\n"
+       "                                                      the extension\n",
+       "  --count N      删除的字节数 how many bytes go\n"
+       "  --at N         从第 N 个字节起删除 the first byte that goes; count and position are pulled\n"
+       "                 down to fit the shortest name before its extension, as in the window\n"
+       "  --from-end     删除扩展名前的 N 个字节 the bytes just before the extension go\n"},
+      {"number",
+       {{"prefix", true},
+        {"suffix", true},
+        {"keep-name", false},
+        {"start", true},
+        {"width", true},
+        {"step", true},
+        {"letters", false},
+        {"lower", false}},
+       "  number [--prefix T] [--suffix T] [--keep-name] [--start T] [--width N] [--step N]\n"
+       "         [--letters [--lower]]                        编号 number from 0 (or A, a), width and step 1\n",
+       "  --prefix T     编号前的文字 text before the number\n"
+       "  --suffix T     编号后的文字 text after the number, before the extension\n"
+       "  --keep-name    保留原名 the old name follows the number (no suffix)\n"
+       "  --start T      起始值 the first number (an integer), or the first letters (A, AZ, ...)\n"
+       "  --width N      位数 digits, padded with zeros in front\n"
+       "  --step N       步长 the number grows by N from entry to entry\n"
+       "  --letters      用字母编号 number by letters A..Z, AA, ... (--lower: a..z)\n"},
+      {"convert",
+       {{"separator", true}},
+       "  convert MODE [--separator C]                        转换 MODE: digits-to-chinese,\n"
+       "                                                      chinese-to-digits, pinyin, upper, lower,\n"
+       "                                                      upper-first, alternate, swap, upper-words\n",
+       "  MODE           digits-to-chinese 数字转中文, chinese-to-digits 中文转数字, pinyin 拼音,\n"
+       "                 upper 大写, lower 小写, upper-first 首字母大写, alternate 大小写交替,\n"
+       "                 swap 大小写互换, upper-words 每个单词首字母大写\n"
+       "  --separator C  upper-words 时把空格换成 C turns the spaces between words into C\n"},
+      {"list",
+       {{"old-list", true}, {"new-list", true}},
+       "  list --old-list FILE --new-list FILE                列表改名 rename old[i] to new[i] (keeping the\n"
+       "                                                      extension) in the first PATH's directory\n",
+       "  --old-list FILE  原名列表 one old name per line\n"
+       "  --new-list FILE  新名列表 one new name per line (the old name's extension is kept)\n"
+       "\n"
+       "改名的是原名列表中的各项（在第一个 PATH 所在目录中），不论它们是否在 PATH 之中；\n"
+       "PATH 只给出目录和行数（至少与原名列表一样多）。--backup 备份的是各 PATH，\n"
+       "而不是原名列表中的各项。\n"
+       "list renames the entries the old list names, in the first PATH's directory, even when they\n"
+       "are not among the PATHs; the PATHs give the directory and the number of rows (at least as\n"
+       "many as old lines). --backup copies the PATHs, not the entries the list renames.\n"},
+      {"content",
+       {{"old-list", true}, {"new-list", true}},
+       "  content --old-list FILE --new-list FILE [--apply]   文件内容替换 replace old[i] by new[i] inside\n"
+       "                                                      every text file PATH (lines end in CR LF)\n",
+       "  --old-list FILE  要换掉的字符串 one old string per line\n"
+       "  --new-list FILE  代替的字符串 one new string per line\n"
+       "\n"
+       "不加 --apply 时列出会改变的文件：\"文件名<TAB>替换次数\"。\n"
+       "Without --apply: one line \"name<TAB>replacements\" per file that would change.\n"
+       "Directories and files holding a zero byte are skipped.\n"},
+  };
+  return rules;
 }
 
-std::optional<Options> Parse(const std::vector<std::string>& args, std::string& problem) {
-  Options o;
-  if (args.empty()) {
-    problem = "no rule given";
-    return std::nullopt;
-  }
-  o.rule = args[0];
-  if (!kValueOptions.count(o.rule)) {
-    problem = "unknown rule: " + o.rule;
-    return std::nullopt;
-  }
-  const auto& valueOpts = kValueOptions.at(o.rule);
-  const auto& flagOpts = kFlagOptions.at(o.rule);
-  bool onlyPaths = false;
-  std::size_t first = 1;
-  if (o.rule == "convert") {
-    if (args.size() < 2 || args[1].rfind("-", 0) == 0) {
-      problem = "convert needs a MODE";
-      return std::nullopt;
-    }
-    o.mode = args[1];
-    first = 2;
-  }
-  for (std::size_t i = first; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (onlyPaths || a.empty() || a[0] != '-' || a == "-") {
-      o.paths.push_back(a);
-    } else if (a == "--") {
-      onlyPaths = true;
-    } else if (a == "--apply" || a == "--backup" || Contains(flagOpts, a)) {
-      o.flags[a] = true;
-    } else if (Contains(valueOpts, a)) {
-      if (i + 1 >= args.size()) {
-        problem = a + " needs a value";
-        return std::nullopt;
-      }
-      o.values[a] = args[++i];
-    } else {
-      problem = "unknown option: " + a;
-      return std::nullopt;
-    }
-  }
-  if (o.paths.empty()) problem = "no PATH given";
-  if (o.has("--backup") && !o.has("--apply")) problem = "--backup needs --apply";
-  if (!problem.empty()) return std::nullopt;
-  return o;
+const RuleSpec* FindRule(const std::string& name) {
+  for (const RuleSpec& r : Rules())
+    if (name == r.name) return &r;
+  return nullptr;
+}
+
+std::string GeneralHelp() {
+  std::string h = kUsageLine;
+  h += "            ulmaro-rename RULE --help | --help | --version\n\n";
+  for (const RuleSpec& r : Rules()) h += r.synopsis;
+  h +=
+      "\n"
+      "不加 --apply 时只预览：每项输出 \"原名<TAB>新名\"；会失败的项另在标准错误输出原因，\n"
+      "退出码为 1。\n"
+      "Without --apply: preview, one line \"old<TAB>new\" per entry; each entry that would fail\n"
+      "gets its reason on stderr, and the exit status is 1 (0 when every rename can go ahead).\n"
+      "加 --apply 时执行改名（绝不覆盖已有文件），--backup 先把每个 PATH 复制为 name~bak.ext；\n"
+      "每项输出 \"原名<TAB>新名<TAB>成功|失败\"，失败的原因输出到标准错误，有失败时退出码为 1。\n"
+      "With --apply: rename (never replacing an existing entry), --backup first copies each PATH\n"
+      "to name~bak.ext; prints \"old<TAB>new<TAB>成功|失败\", a reason on stderr per failed row,\n"
+      "exit 1 when any row failed.\n"
+      "\n";
+  h += kBytesNote;
+  h +=
+      "\n"
+      "list 改名的是原名列表中的各项，不论它们是否在 PATH 之中；--backup 备份的是各 PATH。\n"
+      "list renames the entries the old list names, even when they are not among the PATHs;\n"
+      "--backup copies the PATHs.\n"
+      "\n"
+      "选项可写成 --opt=value，可出现在 PATH 前后；\"--\" 之后的参数都是 PATH（可以 \"-\" 开头）。\n"
+      "Options may be written --opt=value and may come in any order, before or after the PATHs;\n"
+      "every argument after \"--\" is a PATH, also one that begins with \"-\".\n"
+      "Names print as UTF-8; undecodable bytes and control characters print as \\xHH and a\n"
+      "backslash as \\\\, so every entry stays on one line.\n"
+      "Exit status: 0 done, 1 some entry fails (or would), 2 bad usage.\n";
+  return h;
+}
+
+std::string RuleHelp(const RuleSpec& r) {
+  std::string h = std::string("用法 Usage: ulmaro-rename ") + r.name + " ...\n" + r.synopsis + "\n";
+  h += r.help;
+  h +=
+      "  --apply        执行改名 rename (without it: preview only)\n"
+      "  --backup       先备份 copy each PATH to name~bak.ext first (needs --apply)\n"
+      "  --             之后都是 PATH everything after it is a PATH\n";
+  const std::string name = r.name;
+  if (name == "insert" || name == "delete") h += std::string("\n") + kBytesNote;
+  return h;
 }
 
 std::string HexByte(unsigned char c) {
@@ -147,6 +188,78 @@ std::string EscapeText(std::string_view s) {
     else out += ch;
   }
   return out;
+}
+
+struct Options {
+  const RuleSpec* rule = nullptr;
+  std::map<std::string, std::string> values;  // name without "--" -> value ("" for flags)
+  std::vector<std::string> positional;        // MODE (convert) and the PATHs
+  bool help = false;
+  bool has(const std::string& k) const { return values.count(k) > 0; }
+};
+
+// The arguments after the rule name, by getopt_long: options anywhere,
+// "--opt=value" or "--opt value", "--" ends the options.
+std::optional<Options> Parse(const std::vector<std::string>& args, std::string& problem) {
+  if (args.empty()) {
+    problem = "no rule given";
+    return std::nullopt;
+  }
+  const std::string& first = args[0];
+  if (first == "--apply" || first == "--backup" || first.rfind("--apply=", 0) == 0) {
+    problem = first + " goes after RULE and its options: ulmaro-rename RULE [OPTIONS] --apply PATH...";
+    return std::nullopt;
+  }
+  Options o;
+  o.rule = FindRule(first);
+  if (!o.rule) {
+    problem = first.rfind("-", 0) == 0 ? "RULE comes first, before " + first
+                                        : "unknown rule: " + first;
+    return std::nullopt;
+  }
+  std::vector<OptionSpec> specs = o.rule->options;
+  specs.push_back({"apply", false});
+  specs.push_back({"backup", false});
+  specs.push_back({"help", false});
+  std::vector<option> longs;
+  for (std::size_t i = 0; i < specs.size(); ++i)
+    longs.push_back({specs[i].name, specs[i].takesValue ? required_argument : no_argument, nullptr,
+                     static_cast<int>(1000 + i)});
+  longs.push_back({nullptr, 0, nullptr, 0});
+
+  std::vector<std::string> storage(args);
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
+
+  optind = 0;  // glibc: start a fresh scan
+  opterr = 0;
+  while (true) {
+    const int c = getopt_long(argc, argv.data(), ":", longs.data(), nullptr);
+    if (c == -1) break;
+    const std::string arg = argv[static_cast<std::size_t>(optind) - 1];
+    if (c == ':') {
+      problem = arg + " needs a value";
+      return std::nullopt;
+    }
+    if (c < 1000) {
+      problem = "unknown option for " + std::string(o.rule->name) + ": " +
+                (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : arg);
+      return std::nullopt;
+    }
+    const OptionSpec& spec = specs[static_cast<std::size_t>(c - 1000)];
+    if (std::string(spec.name) == "help") {
+      o.help = true;
+      continue;
+    }
+    if (!o.values.emplace(spec.name, optarg ? optarg : "").second) {
+      problem = std::string("--") + spec.name + " given twice";
+      return std::nullopt;
+    }
+  }
+  for (int i = optind; i < argc; ++i) o.positional.push_back(argv[static_cast<std::size_t>(i)]);
+  return o;
 }
 
 struct Entry {
@@ -176,11 +289,12 @@ std::optional<Entry> SplitPath(FileSystem& fs, std::string path, std::string& cw
   return e;
 }
 
+
 std::optional<std::int32_t> Number(const Options& o, const std::string& key, std::string& problem) {
   const auto it = o.values.find(key);
   if (it == o.values.end()) return std::nullopt;
   const auto v = TryStrToInt(it->second);
-  if (!v) problem = key + " needs an integer";
+  if (!v && problem.empty()) problem = "--" + key + " needs an integer";
   return v;
 }
 
@@ -189,42 +303,88 @@ Bytes Arg(const Options& o, const std::string& key, std::string& problem) {
   if (it == o.values.end()) return {};
   const auto gb = Utf8ToGb(it->second);
   if (!gb) {
-    problem = key + " is not valid UTF-8";
+    if (problem.empty()) problem = "--" + key + " is not valid UTF-8";
     return {};
   }
   return *gb;
 }
 
-std::string PreviewNumbers(const Options& o, RenameQueue& rows) {
-  std::string problem;
-  if (o.has("--lower") && !o.has("--letters")) return "--lower needs --letters";
-  const Bytes prefix = Arg(o, "--prefix", problem);
-  const Bytes suffix = Arg(o, "--suffix", problem);
-  const std::int32_t width = Number(o, "--width", problem).value_or(1);
-  const std::int32_t step = Number(o, "--step", problem).value_or(1);
-  if (!problem.empty()) return problem;
-  const bool keep = o.has("--keep-name");
-  const bool letters = o.has("--letters");
-  const char base = o.has("--lower") ? 'a' : 'A';
-  Bytes start = o.has("--start") ? Arg(o, "--start", problem) : Bytes(1, letters ? base : '0');
-  if (!problem.empty()) return problem;
-  if (o.has("--lower")) start = AnsiLowerCase(start);
-  // A start text that is not an integer raises the same error as the window.
-  const std::int32_t first = letters ? 0 : StrToInt(start);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const auto index = static_cast<std::int64_t>(i);
-    const Bytes text = letters ? ShiftLetters(start, true, index * step, base)
-                               : DigitNumberText(first, index, step);
-    rows[i].NewName = NumberedName(rows[i].OriginalName, prefix, suffix, keep, text, width);
-  }
-  return problem;
+int BadUsage(std::ostream& err, const std::string& problem) {
+  err << "ulmaro-rename: " << problem << "\n"
+      << kUsageLine << "ulmaro-rename --help 查看说明 shows the rules and options\n";
+  return 2;
 }
 
-std::string PreviewConversion(const Options& o, RenameQueue& rows) {
-  // MODE stands right after the rule name.
+// "ulmaro-rename: OLD → NEW: 原因 (reason)" on stderr.
+void PrintReason(std::ostream& err, const std::string& oldShown, const Bytes& newName,
+                 const Bytes& chinese, const char* english) {
+  err << "ulmaro-rename: " << oldShown << " → " << EscapeGb(newName) << ": " << EscapeGb(chinese)
+      << " (" << english << ")\n";
+}
+
+// Gathers the options of a name rule and runs its one preview call. Returns
+// a usage problem, or "" when the rows hold their new names and verdicts.
+std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries,
+                        FileSystem& fs) {
   std::string problem;
-  const Bytes separator = Arg(o, "--separator", problem);
-  const std::string& mode = o.mode;
+  const std::string rule = o.rule->name;
+  if (rule == "replace") {
+    if (o.has("extension")) {
+      if (o.has("find") || o.has("with") || o.has("all") || o.has("ignore-case"))
+        return "--extension goes alone";
+      const ExtensionOptions x{Arg(o, "extension", problem)};
+      if (problem.empty()) PreviewExtension(rows, x, fs);
+      return problem;
+    }
+    if (!o.has("find") || !o.has("with")) return "replace needs --find and --with";
+    const ReplaceOptions x{Arg(o, "find", problem), Arg(o, "with", problem), o.has("ignore-case"),
+                           o.has("all")};
+    // The directory test looks at each entry's own path, read with the PATHs.
+    if (problem.empty())
+      PreviewReplace(rows, x, [&](std::size_t i) { return entries[i].isDirectory; }, fs);
+    return problem;
+  }
+  if (rule == "insert") {
+    if (!o.has("text") || o.has("at") == o.has("append"))
+      return "insert needs --text and one of --at or --append";
+    const InsertOptions x{Arg(o, "text", problem), Number(o, "at", problem).value_or(1),
+                          o.has("append")};
+    if (problem.empty()) PreviewInsert(rows, x, fs);
+    return problem;
+  }
+  if (rule == "delete") {
+    if (!o.has("count") || o.has("at") == o.has("from-end"))
+      return "delete needs --count and one of --at or --from-end";
+    const DeleteOptions x{Number(o, "count", problem).value_or(0),
+                          Number(o, "at", problem).value_or(1), o.has("from-end")};
+    if (!problem.empty()) return problem;
+    if (x.count < 0 || x.position < 0) return "--count and --at cannot be negative";
+    PreviewDelete(rows, x, fs);
+    return problem;
+  }
+  if (rule == "number") {
+    if (o.has("lower") && !o.has("letters")) return "--lower needs --letters";
+    NumberingOptions x;
+    x.kind = o.has("letters") ? NumberKind::Letters : NumberKind::Digits;
+    x.lowerLetters = o.has("lower");
+    x.prefix = Arg(o, "prefix", problem);
+    x.suffix = Arg(o, "suffix", problem);
+    x.keepName = o.has("keep-name");
+    x.width = Number(o, "width", problem).value_or(1);
+    x.step = Number(o, "step", problem).value_or(1);
+    x.startText = o.has("start") ? Arg(o, "start", problem)
+                  : o.has("letters") ? Bytes(1, x.lowerLetters ? 'a' : 'A')
+                                     : Bytes("0");
+    if (!problem.empty()) return problem;
+    if (x.lowerLetters) x.startText = AnsiLowerCase(x.startText);
+    try {
+      PreviewNumbering(rows, x, fs);
+    } catch (const UserError& e) {
+      return "--start: " + EscapeGb(e.what());
+    }
+    return problem;
+  }
+  // convert: MODE is the first argument that is not an option.
   static const std::map<std::string, Conversion> modes = {
       {"digits-to-chinese", Conversion::DigitsToChinese},
       {"chinese-to-digits", Conversion::ChineseToDigits},
@@ -235,75 +395,22 @@ std::string PreviewConversion(const Options& o, RenameQueue& rows) {
       {"alternate", Conversion::Alternate},
       {"swap", Conversion::Swap},
       {"upper-words", Conversion::UpperWords}};
+  const std::string& mode = o.positional.at(0);
   const auto it = modes.find(mode);
   if (it == modes.end()) return "unknown convert mode: " + mode;
-  if (o.has("--separator") && mode != "upper-words") return "--separator goes with upper-words";
-  for (QueueItem& r : rows) r.NewName = ConvertName(it->second, r.OriginalName, separator);
+  if (o.has("separator") && it->second != Conversion::UpperWords)
+    return "--separator goes with upper-words";
+  const ConversionOptions x{it->second, Arg(o, "separator", problem)};
+  if (problem.empty()) PreviewConversion(rows, x, fs);
   return problem;
-}
-
-// Fills NewName of every row by the rule; returns a problem text on bad usage.
-std::string Preview(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries) {
-  std::string problem;
-  if (o.rule == "replace") {
-    if (o.has("--extension")) {
-      if (o.has("--find") || o.has("--with") || o.has("--all") || o.has("--ignore-case"))
-        return "--extension goes alone";
-      const Bytes ext = Arg(o, "--extension", problem);
-      for (QueueItem& r : rows) r.NewName = ChangeNameExt(r.OriginalName, ext);
-      return problem;
-    }
-    if (!o.has("--find") || !o.has("--with")) return "replace needs --find and --with";
-    const Bytes find = StripInvalidChars(Arg(o, "--find", problem));
-    const Bytes with = StripInvalidChars(Arg(o, "--with", problem));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      rows[i].NewName = ReplaceInName(rows[i].OriginalName, entries[i].isDirectory, find, with,
-                                      o.has("--ignore-case"), o.has("--all"));
-    }
-    return problem;
-  }
-  if (o.rule == "insert") {
-    if (!o.has("--text") || o.has("--at") == o.has("--append"))
-      return "insert needs --text and one of --at or --append";
-    const Bytes text = Arg(o, "--text", problem);
-    const std::int32_t at = Number(o, "--at", problem).value_or(1);
-    for (QueueItem& r : rows) r.NewName = InsertInName(r.OriginalName, text, at, o.has("--append"));
-    return problem;
-  }
-  if (o.rule == "number") return PreviewNumbers(o, rows);
-  if (o.rule == "convert") return PreviewConversion(o, rows);
-  // delete
-  if (!o.has("--count") || o.has("--at") == o.has("--from-end"))
-    return "delete needs --count and one of --at or --from-end";
-  std::int32_t count = Number(o, "--count", problem).value_or(0);
-  std::int32_t at = Number(o, "--at", problem).value_or(1);
-  if (!problem.empty()) return problem;
-  if (count < 0 || at < 0) return "--count and --at cannot be negative";
-  const bool fromEnd = o.has("--from-end");
-  if (!fromEnd) {
-    std::vector<Bytes> names;
-    for (const QueueItem& r : rows) names.push_back(r.OriginalName);
-    const DeleteValues settled = ClampDeleteValues(names, count, at);
-    count = settled.count;
-    at = settled.position;
-  }
-  for (QueueItem& r : rows) r.NewName = DeleteFromName(r.OriginalName, count, at, fromEnd);
-  return problem;
-}
-
-int BadUsage(std::ostream& err, const std::string& problem) {
-  err << "ulmaro-rename: " << problem << "\n"
-      << "用法 Usage: ulmaro-rename RULE [OPTIONS] [--apply [--backup]] PATH...\n"
-      << "ulmaro-rename --help 查看说明 shows the rules and options\n";
-  return 2;
 }
 
 std::optional<std::vector<Bytes>> ReadList(FileSystem& fs, const Options& o, const std::string& key,
                                            std::ostream& err) {
-  const auto it = o.values.find(key);
-  const auto bytes = fs.ReadFile(it->second);
+  const std::string& file = o.values.at(key);
+  const auto bytes = fs.ReadFile(file);
   if (!bytes) {
-    err << "ulmaro-rename: cannot read " << EscapeNative(it->second) << "\n";
+    err << "ulmaro-rename: cannot read " << EscapeNative(file) << "\n";
     return std::nullopt;
   }
   return ImportLines(*bytes);
@@ -312,46 +419,70 @@ std::optional<std::vector<Bytes>> ReadList(FileSystem& fs, const Options& o, con
 // Rename by list and content replacement: the queue is the PATHs.
 int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries, FileSystem& fs,
              std::ostream& out, std::ostream& err) {
-  if (!o.has("--old-list") || !o.has("--new-list"))
-    return BadUsage(err, o.rule + " needs --old-list and --new-list");
-  if (o.rule == "content" && !o.has("--apply")) return BadUsage(err, "content needs --apply");
-  const auto olds = ReadList(fs, o, "--old-list", err);
-  const auto news = olds ? ReadList(fs, o, "--new-list", err) : std::nullopt;
+  const bool renameMode = std::string(o.rule->name) == "list";
+  if (!o.has("old-list") || !o.has("new-list"))
+    return BadUsage(err, std::string(o.rule->name) + " needs --old-list and --new-list");
+  const auto olds = ReadList(fs, o, "old-list", err);
+  const auto news = olds ? ReadList(fs, o, "new-list", err) : std::nullopt;
   if (!olds || !news) return 2;
   // Every pair needs its partners; refuse before anything is touched.
-  if (news->size() < olds->size())
-    return BadUsage(err, "the new list has fewer lines than the old list");
-  if (o.rule == "list" && rows.size() < olds->size())
-    return BadUsage(err, "fewer PATHs than lines in the old list");
+  switch (CheckListLengths(olds->size(), news->size(), rows.size(), renameMode)) {
+    case ListShortfall::NewList:
+      return BadUsage(err, "the new list has fewer lines than the old list");
+    case ListShortfall::Queue: return BadUsage(err, "fewer PATHs than lines in the old list");
+    case ListShortfall::None: break;
+  }
+  const bool apply = o.has("apply");
 
-  if (o.rule == "list") {
-    if (!o.has("--apply")) {
-      for (std::size_t i = 0; i < olds->size(); ++i)
-        out << EscapeGb((*olds)[i]) << '\t' << EscapeGb((*news)[i] + ExtractFileExt((*olds)[i]))
-            << '\n';
-      return 0;
+  if (renameMode) {
+    const ListRenamePreview preview = PreviewListRename(rows, {*olds, *news}, fs);
+    if (!apply) {
+      bool anyFailing = false;
+      for (std::size_t i = 0; i < preview.renames.size(); ++i) {
+        const PlannedRename& r = preview.renames[i];
+        out << EscapeGb(r.from) << '\t' << EscapeGb(r.to) << '\n';
+        const RowVerdict v = preview.verdicts[i];
+        anyFailing |= IsFailing(v);
+        if (IsFailing(v) || IsWarning(v))
+          PrintReason(err, EscapeGb(r.from), r.to, VerdictReason(v), VerdictReasonEnglish(v));
+      }
+      return anyFailing ? 1 : 0;
     }
-    RenameByList(rows, *olds, *news, o.has("--backup"), fs, nullptr);
+    RenameByList(rows, *olds, *news, o.has("backup"), fs, nullptr);
     bool anyFailed = false;
-    for (std::size_t i = 0; i < olds->size(); ++i) {
+    for (std::size_t i = 0; i < preview.renames.size(); ++i) {
+      const PlannedRename& r = preview.renames[i];
       const bool ok = rows[i].Result == RowResult::Succeeded;
       anyFailed |= !ok;
-      out << EscapeGb((*olds)[i]) << '\t' << EscapeGb((*news)[i] + ExtractFileExt((*olds)[i]))
-          << '\t' << (ok ? "成功" : "失败") << '\n';
+      out << EscapeGb(r.from) << '\t' << EscapeGb(r.to) << '\t' << (ok ? "成功" : "失败") << '\n';
+      if (!ok)
+        PrintReason(err, EscapeGb(r.from), r.to, RenameReason(rows[i].Failure),
+                    RenameReasonEnglish(rows[i].Failure));
     }
     return anyFailed ? 1 : 0;
   }
 
   std::vector<Pair> pairs;
   for (std::size_t i = 0; i < olds->size(); ++i) pairs.emplace_back((*olds)[i], (*news)[i]);
-  const auto isDirectory = [&](const QueueItem& r) {
-    const auto i = static_cast<std::size_t>(&r - rows.data());
-    return fs.IsDirectory(JoinPath(entries[i].dir, entries[i].name));
-  };
-  const auto error = ReplaceInFiles(rows, pairs, o.has("--backup"), fs, isDirectory,
-                                    [&](std::size_t done, std::size_t) {
-                                      out << EscapeNative(entries[done - 1].name) << "\t成功\n";
-                                    });
+  const DirectoryTest isDirectory = [&](std::size_t i) { return entries[i].isDirectory; };
+  if (!apply) {
+    const ContentPreview preview = PreviewContent(rows, pairs, isDirectory, fs);
+    for (const ContentChange& c : preview.changes)
+      out << EscapeNative(entries[c.row].name) << '\t' << c.replacements << '\n';
+    if (preview.error) {
+      err << "ulmaro-rename: " << EscapeGb(*preview.error) << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  const auto error = ReplaceInFiles(
+      rows, pairs, o.has("backup"), fs,
+      [&](const QueueItem& r) {
+        return entries[static_cast<std::size_t>(&r - rows.data())].isDirectory;
+      },
+      [&](std::size_t done, std::size_t) {
+        out << EscapeNative(entries[done - 1].name) << "\t成功\n";
+      });
   if (error) {
     err << "ulmaro-rename: " << EscapeGb(*error) << "\n";
     return 1;
@@ -391,10 +522,11 @@ std::string EscapeGb(std::string_view gb) {
   return out;
 }
 
+
 int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
            std::ostream& err) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage;
+    out << GeneralHelp();
     return 0;
   }
   if (!args.empty() && args[0] == "--version") {
@@ -403,21 +535,27 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
   }
   std::string problem;
   const auto options = Parse(args, problem);
-  if (!options) {
-    return BadUsage(err, problem);
-  }
+  if (!options) return BadUsage(err, problem);
   const Options& o = *options;
+  if (o.help) {
+    out << RuleHelp(*o.rule);
+    return 0;
+  }
+  const bool convert = std::string(o.rule->name) == "convert";
+  if (convert && o.positional.empty()) return BadUsage(err, "convert needs a MODE");
+  const std::size_t firstPath = convert ? 1 : 0;
+  if (o.positional.size() <= firstPath) return BadUsage(err, "no PATH given");
+  if (o.has("backup") && !o.has("apply")) return BadUsage(err, "--backup needs --apply");
 
   std::vector<Entry> entries;
   RenameQueue rows;
   std::string cwd;  // read once, when a relative PATH needs it
-  entries.reserve(o.paths.size());
-  rows.reserve(o.paths.size());
-  for (const std::string& p : o.paths) {
+  entries.reserve(o.positional.size() - firstPath);
+  rows.reserve(o.positional.size() - firstPath);
+  for (std::size_t i = firstPath; i < o.positional.size(); ++i) {
+    const std::string& p = o.positional[i];
     const auto e = SplitPath(fs, p, cwd);
-    if (!e) {
-      return BadUsage(err, "not an entry: " + EscapeNative(p));
-    }
+    if (!e) return BadUsage(err, "not an entry: " + EscapeNative(p));
     QueueItem item;
     bool dirExact, nameExact;
     item.Path = NativeToGbMarked(e->dir, dirExact);
@@ -427,31 +565,35 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
     rows.push_back(std::move(item));
   }
 
-  if (o.rule == "list" || o.rule == "content") return RunLists(o, rows, entries, fs, out, err);
+  const std::string rule = o.rule->name;
+  if (rule == "list" || rule == "content") return RunLists(o, rows, entries, fs, out, err);
 
-  try {
-    problem = Preview(o, rows, entries);
-  } catch (const UserError& e) {
-    err << EscapeGb(e.what()) << "\n";
-    return 2;
-  }
-  if (!problem.empty()) {
-    return BadUsage(err, problem);
+  problem = PreviewRule(o, rows, entries, fs);
+  if (!problem.empty()) return BadUsage(err, problem);
+
+  if (!o.has("apply")) {
+    bool anyFailing = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::string shown = EscapeNative(entries[i].name);
+      out << shown << '\t' << EscapeGb(rows[i].NewName) << '\n';
+      const RowVerdict v = rows[i].Verdict;
+      anyFailing |= IsFailing(v);
+      if (IsFailing(v) || IsWarning(v))
+        PrintReason(err, shown, rows[i].NewName, VerdictReason(v), VerdictReasonEnglish(v));
+    }
+    return anyFailing ? 1 : 0;
   }
 
-  if (!o.has("--apply")) {
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      out << EscapeNative(entries[i].name) << '\t' << EscapeGb(rows[i].NewName) << '\n';
-    return 0;
-  }
-
-  ExecuteQueue(rows, o.has("--backup"), fs, nullptr);
+  ExecuteQueue(rows, o.has("backup"), fs, nullptr);
   bool anyFailed = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const bool ok = rows[i].Result == RowResult::Succeeded;
     anyFailed |= !ok;
-    out << EscapeNative(entries[i].name) << '\t' << EscapeGb(rows[i].NewName) << '\t'
-        << (ok ? "成功" : "失败") << '\n';
+    const std::string shown = EscapeNative(entries[i].name);
+    out << shown << '\t' << EscapeGb(rows[i].NewName) << '\t' << (ok ? "成功" : "失败") << '\n';
+    if (!ok)
+      PrintReason(err, shown, rows[i].NewName, RenameReason(rows[i].Failure),
+                  RenameReasonEnglish(rows[i].Failure));
   }
   return anyFailed ? 1 : 0;
 }
