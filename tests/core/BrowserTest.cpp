@@ -72,12 +72,14 @@ TEST(QueueNames, EntriesBecomeBareNames) {
   d.WriteFile("[x]", "");
   d.MakeDir("[y]");
   d.MakeDir("目录");
+  d.MakeDir("z");
+  d.MakeDir("[z]");  // a directory named like the entry text of "z": no file, so still stripped
   struct Case {
     Bytes entry, name;
   } cases[] = {
       {"[docs]", "docs"},   {"a.txt", "a.txt"},    {"[x]", "[x]"},
       {"[[y]]", "[y]"},     {G("[目录]"), G("目录")}, {"gone.txt", "one.tx"},
-      {"x", ""},            {"", ""},
+      {"x", ""},            {"", ""},              {"[z]", "z"},
   };
   for (const auto& c : cases) EXPECT_EQ(QueueNameOfEntry(in.fs, c.entry), c.name) << c.entry;
   EXPECT_FALSE(IsRealEntry("[.]"));

@@ -33,27 +33,55 @@ TEST(Cli, PreviewsWithoutTouchingAnything) {
   auto r = Cli(d, {"replace", "--find", "文件", "--with", "图片", "我的文件.bmp"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "我的文件.bmp\t我的图片.bmp\n");
+  EXPECT_EQ(r.err, "");
   EXPECT_TRUE(d.Exists("我的文件.bmp"));
   // The directory test looks at the entry's own path.
   r = Cli(d, {"replace", "--find", "docs", "--with", "files", d / "my.docs"});
   EXPECT_EQ(r.out, "my.docs\tmy.files\n");
-  d.WriteFile("MyFile.bmp", "");
-  r = Cli(d, {"insert", "--text", "Img", "--at", "2", "MyFile.bmp"});
-  EXPECT_EQ(r.out, "MyFile.bmp\tMImgyFile.bmp\n");
-  r = Cli(d, {"replace", "--extension", "txt", "我的文件.bmp"});
-  EXPECT_EQ(r.out, "我的文件.bmp\t我的文件.txt\n");
 }
 
-TEST(Cli, DeleteSettlesOverAllEntriesLikeTheWindow) {
+TEST(Cli, OptionsAsUsersWriteThem) {
   TempDir d;
   d.WriteFile("abcdef.txt", "");
-  d.WriteFile("ab.txt", "");
-  auto r = Cli(d, {"delete", "--count", "1", "--at", "9", "abcdef.txt", "ab.txt"});
-  EXPECT_EQ(r.out, "abcdef.txt\tabdef.txt\nab.txt\tab.txt\n");
-  r = Cli(d, {"delete", "--count", "9", "--at", "1", "abcdef.txt", "ab.txt"});
-  EXPECT_EQ(r.out, "abcdef.txt\tdef.txt\nab.txt\tab.txt\n");
-  r = Cli(d, {"delete", "--count", "2", "--from-end", "abcdef.txt"});
-  EXPECT_EQ(r.out, "abcdef.txt\tabcd.txt\n");
+  d.WriteFile("-x.txt", "");
+  const std::vector<std::vector<std::string>> same = {
+      {"delete", "--count", "2", "--at", "1", "abcdef.txt"},
+      {"delete", "--count=2", "--at=1", "abcdef.txt"},
+      {"delete", "abcdef.txt", "--at=1", "--count", "2"},
+  };
+  for (const auto& args : same) {
+    const auto r = Cli(d, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "abcdef.txt\tcdef.txt\n");
+  }
+  auto r = Cli(d, {"insert", "--append", "--text=_1", "--", "-x.txt"});
+  EXPECT_EQ(r.out, "-x.txt\t-x_1.txt\n");
+  r = Cli(d, {"convert", "--separator=_", "upper-words", "abcdef.txt"});
+  EXPECT_EQ(r.out, "abcdef.txt\tAbcdef.txt\n");
+  r = Cli(d, {"insert", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--append"), std::string::npos);
+  EXPECT_EQ(r.out.find("--old-list"), std::string::npos);
+  EXPECT_NE(r.out.find("GB18030"), std::string::npos);
+}
+
+TEST(Cli, PreviewWarnsAndExitsOneWhenARowWouldFail) {
+  TempDir d;
+  for (const char* n : {"a.txt", "b.txt", "taken.txt", "x1.txt", "x2.txt"}) d.WriteFile(n, "");
+  auto r = Cli(d, {"replace", "--find", "a", "--with", "taken", "a.txt", "b.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "a.txt\ttaken.txt\nb.txt\tb.txt\n");
+  EXPECT_EQ(r.err,
+            "ulmaro-rename: a.txt → taken.txt: 同一目录中已有其他项使用此新名 (another entry in the "
+            "directory already has this name)\n");
+  r = Cli(d, {"delete", "--count", "1", "--from-end", "x1.txt", "x2.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "x1.txt\tx.txt\nx2.txt\tx.txt\n");
+  EXPECT_EQ(r.err.rfind("ulmaro-rename: x2.txt → x.txt: 与队列中前面一项的新名重复 (", 0), 0u) << r.err;
+  r = Cli(d, {"insert", "--text", ".", "--at", "1", "b.txt"});
+  EXPECT_EQ(r.status, 0);  // a warning only
+  EXPECT_NE(r.err.find("(the new name starts with \".\""), std::string::npos) << r.err;
+  EXPECT_TRUE(d.Exists("b.txt"));
 }
 
 TEST(Cli, ApplyRenamesBacksUpAndReportsFailures) {
@@ -67,6 +95,7 @@ TEST(Cli, ApplyRenamesBacksUpAndReportsFailures) {
   r = Cli(d, {"replace", "--find", "B", "--with", "b", "--apply", "B.log"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "B.log\tb.log\t失败\n");
+  EXPECT_EQ(r.err, "ulmaro-rename: B.log → b.log: 目标名已存在 (the new name exists already)\n");
   EXPECT_EQ(d.ReadFile("B.log"), "taken");
   EXPECT_EQ(d.ReadFile("b.log"), "b");
   EXPECT_EQ(d.ReadFile("a~bak.txt"), "a");
@@ -75,24 +104,43 @@ TEST(Cli, ApplyRenamesBacksUpAndReportsFailures) {
 TEST(Cli, BadUsageExitsTwo) {
   TempDir d;
   d.WriteFile("a", "");
-  const std::vector<std::vector<std::string>> bad = {
-      {},
-      {"bogus", "a"},
-      {"replace", "--find", "x", "a"},
-      {"replace", "--find", "x", "--with", "y"},
-      {"insert", "--text", "x", "--at", "2", "--append", "a"},
-      {"delete", "--count", "z", "--at", "1", "a"},
-      {"delete", "--count", "1", "--at", "1", "missing"},
-      {"replace", "--extension", "x", "--backup", "a"},
-      {"insert", "--text"},
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{}, "no rule"},
+      {{"bogus", "a"}, "unknown rule: bogus"},
+      {{"replace", "--find", "x", "a"}, "--find and --with"},
+      {{"replace", "--find", "x", "--with", "y"}, "no PATH"},
+      {{"insert", "--text", "x", "--at", "2", "--append", "a"}, "one of --at or --append"},
+      {{"delete", "--count", "z", "--at", "1", "a"}, "--count needs an integer"},
+      {{"delete", "--count", "1", "--at", "1", "missing"}, "not an entry: missing"},
+      {{"replace", "--extension", "x", "--backup", "a"}, "--backup needs --apply"},
+      {{"insert", "--text"}, "--text needs a value"},
+      {{"insert", "--text", "x", "--text=y", "--append", "a"}, "--text given twice"},
+      {{"insert", "--count", "1", "a"}, "unknown option for insert: --count"},
+      {{"--apply", "replace", "--extension", "x", "a"}, "--apply goes after RULE"},
+      {{"--find", "x"}, "RULE comes first"},
+      {{"number", "--start", "abc", "a"}, "ulmaro-rename: --start: 'abc' is not a valid integer value\n"},
+      {{"number", "--lower", "a"}, "--lower needs --letters"},
+      {{"convert", "sideways", "a"}, "unknown convert mode: sideways"},
+      {{"convert", "--separator", "_", "a"}, "no PATH given"},  // "a" is the MODE
+      {{"convert", "swap", "--separator", "_", "a"}, "--separator goes with upper-words"},
   };
-  for (const auto& args : bad) {
-    const auto r = Cli(d, args);
-    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_TRUE(r.out.empty());
-    EXPECT_NE(r.err.find("Usage"), std::string::npos);
+  for (const auto& c : cases) {
+    const auto r = Cli(d, c.args);
+    const std::string what = c.args.empty() ? "" : c.args[0] + " " + c.says;
+    EXPECT_EQ(r.status, 2) << what;
+    EXPECT_TRUE(r.out.empty()) << what;
+    EXPECT_EQ(r.err.rfind("ulmaro-rename: ", 0), 0u) << what;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Usage"), std::string::npos) << what;
   }
-  EXPECT_EQ(Cli(d, {"--help"}).status, 0);
+  const auto help = Cli(d, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* says : {"GB18030", "\"--\"", "even when they are not among the PATHs",
+                           "--backup copies the PATHs", "a Chinese character 2"})
+    EXPECT_NE(help.out.find(says), std::string::npos) << says;
   EXPECT_EQ(Cli(d, {"--version"}).out.rfind("ulmaro-rename 1.", 0), 0u);
 }
 
@@ -102,38 +150,14 @@ TEST(Cli, EscapesKeepOneLinePerEntry) {
   EXPECT_EQ(EscapeGb("\xD6\xD0\xD6"), "中\\xD6");
 }
 
-TEST(Cli, NumbersLikeTheWindow) {
+TEST(Cli, NumbersAndConverts) {
   TempDir d;
-  for (const char* n : {"a.txt", "b.txt", "c.doc"}) d.WriteFile(n, "");
-  auto r = Cli(d, {"number", "--prefix", "img", "--width", "3", "--start", "1", "a.txt", "b.txt",
-                   "c.doc"});
-  EXPECT_EQ(r.out, "a.txt\timg001.txt\nb.txt\timg002.txt\nc.doc\timg003.doc\n");
-  r = Cli(d, {"number", "--keep-name", "--step", "2", "a.txt", "b.txt"});
-  EXPECT_EQ(r.out, "a.txt\t0a.txt\nb.txt\t2b.txt\n");
-  r = Cli(d, {"number", "--letters", "--lower", "--start", "AZ", "a.txt", "b.txt"});
+  for (const char* n : {"a.txt", "b.txt"}) d.WriteFile(n, "");
+  auto r = Cli(d, {"number", "--letters", "--lower", "--start", "AZ", "a.txt", "b.txt"});
   EXPECT_EQ(r.out, "a.txt\taz.txt\nb.txt\tba.txt\n");
-  r = Cli(d, {"number", "--start", "abc", "a.txt"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "'abc' is not a valid integer value\n");
-  EXPECT_TRUE(r.out.empty());
-}
-
-TEST(Cli, ConvertsCase) {
-  TempDir d;
-  d.WriteFile("hello big world.txt", "");
-  auto r = Cli(d, {"convert", "upper-words", "--separator", "_", "hello big world.txt"});
-  EXPECT_EQ(r.out, "hello big world.txt\tHello_Big_World.txt\n");
-  r = Cli(d, {"convert", "swap", "hello big world.txt"});
-  EXPECT_EQ(r.out, "hello big world.txt\tHELLO BIG WORLD.TXT\n");
   d.WriteFile("第十二集.mp4", "");
   r = Cli(d, {"convert", "chinese-to-digits", "--apply", "第十二集.mp4"});
   EXPECT_EQ(r.out, "第十二集.mp4\t第12集.mp4\t成功\n");
-  r = Cli(d, {"convert", "digits-to-chinese", "第12集.mp4"});
-  EXPECT_EQ(r.out, "第12集.mp4\t第十二集.mp四\n");
-  d.WriteFile("中国.txt", "");
-  EXPECT_EQ(Cli(d, {"convert", "pinyin", "中国.txt"}).out, "中国.txt\tZhongGuo.txt\n");
-  EXPECT_EQ(Cli(d, {"convert", "sideways", "hello big world.txt"}).status, 2);
-  EXPECT_EQ(Cli(d, {"convert", "--separator", "_", "hello big world.txt"}).status, 2);
 }
 
 TEST(Cli, ListAndContentRunTheTwoLists) {
@@ -143,12 +167,18 @@ TEST(Cli, ListAndContentRunTheTwoLists) {
   d.WriteFile("old.lst", "a.txt\nreadme\n");
   d.WriteFile("new.lst", "b\r\nnotes");
   auto r = Cli(d, {"list", "--old-list", "old.lst", "--new-list", "new.lst", "a.txt", "readme"});
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "a.txt\tb.txt\nreadme\tnotes\n");
   EXPECT_TRUE(d.Exists("a.txt"));
 
   d.WriteFile("pairs-old", "a\nb\n");
   d.WriteFile("pairs-new", "b\nc\n");
   d.MakeDir("dir");
+  r = Cli(d, {"content", "--old-list", "pairs-old", "--new-list", "pairs-new", "a.txt", "dir",
+              "readme", "old.lst"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a.txt\t3\nreadme\t3\nold.lst\t4\n");
+  EXPECT_EQ(d.ReadFile("a.txt"), "a\nb\n");
   r = Cli(d, {"content", "--old-list", "pairs-old", "--new-list", "pairs-new", "--apply",
               "--backup", "a.txt", "dir", "readme"});
   EXPECT_EQ(r.status, 0);
@@ -157,15 +187,25 @@ TEST(Cli, ListAndContentRunTheTwoLists) {
   EXPECT_EQ(d.ReadFile("a~bak.txt"), "a\nb\n");
   EXPECT_EQ(d.ReadFile("readme"), "cc");
 
-  r = Cli(d, {"list", "--old-list", "old.lst", "--new-list", "new.lst", "--apply", "a.txt",
-              "readme"});
+  // The entries the old list names are renamed, though the PATHs are others;
+  // --backup copies the PATHs.
+  d.WriteFile("p1", "1");
+  d.WriteFile("p2", "2");
+  r = Cli(d, {"list", "--old-list", "old.lst", "--new-list", "new.lst", "--apply", "--backup",
+              "p1", "p2"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "a.txt\tb.txt\t成功\nreadme\tnotes\t成功\n");
   EXPECT_EQ(d.ReadFile("notes"), "cc");
+  EXPECT_EQ(d.ReadFile("p1~bak"), "1");
+  EXPECT_FALSE(d.Exists("a~bak.txt~bak.txt"));
+
+  r = Cli(d, {"list", "--old-list", "old.lst", "--new-list", "new.lst", "--apply", "p1", "p2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "a.txt\tb.txt\t失败\nreadme\tnotes\t失败\n");
+  EXPECT_NE(r.err.find("a.txt → b.txt: 原项不存在 (the entry is gone)"), std::string::npos);
 
   d.WriteFile("short", "x\n");
   EXPECT_EQ(Cli(d, {"list", "--old-list", "old.lst", "--new-list", "short", "b.txt", "notes"}).status, 2);
-  EXPECT_EQ(Cli(d, {"content", "--old-list", "old.lst", "--new-list", "new.lst", "b.txt"}).status, 2);
   r = Cli(d, {"content", "--old-list", "short", "--new-list", "short", "--apply", "b.txt", "dir"});
   EXPECT_EQ(r.status, 0);
 }

@@ -120,11 +120,16 @@ TEST(Execute, RowsFromTheRootAndUndecodableRows) {
 
   TempDir d;
   d.WriteFile("bad\xFF", "keep");
+  // Beside it, a file whose name really holds the replacement mark: the row
+  // names it byte for byte once converted, and must still leave it alone.
+  d.WriteFile("bad\xEF\xBF\xBD", "literal");
   q = {QueueItem{G("bad\xEF\xBF\xBD"), "good", *Utf8ToGb(d.path()), {}, true}};
   ExecuteQueue(q, true, fs, nullptr);
   EXPECT_EQ(q[0].Result, RowResult::Failed);
+  EXPECT_EQ(q[0].Failure, RenameStatus::InvalidName);
   EXPECT_EQ(d.ReadFile("bad\xFF"), "keep");
-  EXPECT_EQ(fs.ListDirectory(d.path())->size(), 1u);
+  EXPECT_EQ(d.ReadFile("bad\xEF\xBF\xBD"), "literal");
+  EXPECT_EQ(fs.ListDirectory(d.path())->size(), 2u);
 }
 
 #include "FakeFileSystem.h"

@@ -113,7 +113,8 @@ TEST(BadInput, CliKeepsOneLinePerEntryForOddNames) {
   }
   PosixFileSystem fs;
   std::ostringstream out, err;
-  EXPECT_EQ(RunCli(args, fs, out, err), 0);
+  EXPECT_EQ(RunCli(args, fs, out, err), 1);  // the undecodable name cannot be renamed
+  EXPECT_NE(err.str().find("bad\\xFF.txt → "), std::string::npos) << err.str();
   const std::string text = out.str();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
   EXPECT_NE(text.find("new\\x0Aline.txt"), std::string::npos);

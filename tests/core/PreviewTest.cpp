@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "FakeFileSystem.h"
+#include "Gb.h"
+#include "TempDir.h"
+#include "platform/PosixFileSystem.h"
+#include "queue/Execution.h"
+#include "queue/Preview.h"
+#include "text/IntegerText.h"
+
+using namespace ulmaro;
+
+namespace {
+
+RenameQueue Rows(const std::vector<std::string>& names, const std::string& dir = "/d") {
+  RenameQueue q;
+  for (const auto& n : names) q.push_back(QueueRow(dir, n));
+  return q;
+}
+
+std::vector<Bytes> NewNames(const RenameQueue& q) {
+  std::vector<Bytes> out;
+  for (const QueueItem& r : q) out.push_back(r.NewName);
+  return out;
+}
+
+std::vector<Bytes> Gs(const std::vector<std::string>& utf8) {
+  std::vector<Bytes> out;
+  for (const auto& s : utf8) out.push_back(G(s));
+  return out;
+}
+
+struct PreviewFixture : ::testing::Test {
+  FakeFileSystem fs;
+  void SetUp() override { fs.AddDir("/d"); }
+};
+
+}  // namespace
+
+using Preview = PreviewFixture;
+
+TEST_F(Preview, ReplaceAndExtension) {
+  fs.AddDir("/d/my.docs");
+  struct Case {
+    std::vector<std::string> names;
+    ReplaceOptions o;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"我的文件.bmp"}, {G("文件"), G("图片")}, {"我的图片.bmp"}},
+      // A directory's whole name is searched, a file's base only.
+      {{"my.docs", "my.docs.txt"}, {"docs", "files"}, {"my.files", "my.files.txt"}},
+      {{"docs.docs"}, {"docs", "x"}, {"x.docs"}},
+      // The nine invalid characters go from the typed texts first.
+      {{"xab.txt"}, {"a/b", "Q:"}, {"xQ.txt"}},
+      {{"aAa.txt"}, {"a", "b", true, true}, {"bbb.txt"}},
+      {{"aAa.txt"}, {"a", "b", false, false}, {"bAa.txt"}},
+  };
+  for (const auto& c : cases) {
+    RenameQueue q;
+    for (const auto& n : c.names) q.push_back(QueueRow("/d", n));
+    PreviewReplace(q, c.o, DirectoryAtRowPath(q, fs), fs);
+    EXPECT_EQ(NewNames(q), Gs(c.expected)) << c.names[0];
+  }
+  RenameQueue q = Rows({"我的文件.bmp", ".cfg"});
+  PreviewExtension(q, {"t*xt"}, fs);
+  EXPECT_EQ(NewNames(q), Gs({"我的文件.txt", ".txt"}));  // ".cfg" is all extension
+}
+
+TEST_F(Preview, TheWindowsDirectoryTestLooksInTheCurrentDirectory) {
+  fs.AddDir("/e");
+  fs.AddDir("/e/my.docs");
+  fs.cwd = "/e";
+  // The row was added from /d, where my.docs is a file; the browser shows /e.
+  RenameQueue q = Rows({"my.docs"});
+  PreviewReplace(q, {"docs", "files"}, DirectoryInCurrentDirectory(q, fs), fs);
+  EXPECT_EQ(q[0].NewName, "my.files");
+  PreviewReplace(q, {"docs", "files"}, DirectoryAtRowPath(q, fs), fs);
+  EXPECT_EQ(q[0].NewName, "my.docs");
+}
+
+TEST_F(Preview, InsertAndDelete) {
+  RenameQueue q = Rows({"MyFile.bmp"});
+  PreviewInsert(q, {"Img", 2, false}, fs);
+  EXPECT_EQ(q[0].NewName, "MImgyFile.bmp");
+  PreviewInsert(q, {"Img", 3, false}, fs);
+  EXPECT_EQ(q[0].NewName, "MyImgFile.bmp");
+  // Append mode strips the base too.
+  q = Rows({"a?b.txt"});
+  PreviewInsert(q, {"_v2", 1, true}, fs);
+  EXPECT_EQ(q[0].NewName, "ab_v2.txt");
+
+  struct Case {
+    DeleteOptions o;
+    DeleteValues settled;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{1, 9, false}, {1, 3}, {"abdef.txt", "ab.txt"}},
+      {{9, 1, false}, {3, 1}, {"def.txt", "ab.txt"}},
+      {{2, 7, true}, {2, 7}, {"abcd.txt", ".txt"}},  // from the end: nothing settled
+  };
+  for (const auto& c : cases) {
+    q = Rows({"abcdef.txt", "ab.txt"});
+    const DeleteValues v = PreviewDelete(q, c.o, fs);
+    EXPECT_EQ(v.count, c.settled.count) << c.o.count << " at " << c.o.position;
+    EXPECT_EQ(v.position, c.settled.position) << c.o.count << " at " << c.o.position;
+    EXPECT_EQ(NewNames(q), Gs(c.expected)) << c.o.count << " at " << c.o.position;
+  }
+}
+
+TEST_F(Preview, Numbering) {
+  const auto run = [&](const NumberingOptions& o, const std::vector<std::string>& names) {
+    RenameQueue q = Rows(names);
+    PreviewNumbering(q, o, fs);
+    return NewNames(q);
+  };
+  NumberingOptions o;
+  o.prefix = "img";
+  o.width = 3;
+  o.startText = "1";
+  EXPECT_EQ(run(o, {"a.txt", "b.txt", "c.doc"}), Gs({"img001.txt", "img002.txt", "img003.doc"}));
+  o = {};
+  o.keepName = true;
+  o.suffix = "ignored";
+  o.step = 2;
+  EXPECT_EQ(run(o, {"a.txt", "b.txt"}), Gs({"0a.txt", "2b.txt"}));
+  o = {};
+  o.suffix = "_s";
+  o.startText = "$A";
+  EXPECT_EQ(run(o, {"a.txt", "b"}), Gs({"10_s.txt", "11_s"}));
+  o = {};
+  o.kind = NumberKind::Letters;
+  o.lowerLetters = true;
+  o.startText = "az";
+  EXPECT_EQ(run(o, {"a.txt", "b.txt"}), Gs({"az.txt", "ba.txt"}));
+
+  // A bad start text raises the window's error before any row is written.
+  RenameQueue q = Rows({"a.txt"});
+  q[0].NewName = "kept";
+  o = {};
+  o.startText = "abc";
+  try {
+    PreviewNumbering(q, o, fs);
+    ADD_FAILURE() << "no error";
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+  }
+  EXPECT_EQ(q[0].NewName, "kept");
+}
+
+TEST(PreviewStartText, ArrowsStepAndStopAtTheEnds) {
+  struct Case {
+    NumberKind kind;
+    const char* start;
+    int step, direction;
+    std::optional<Bytes> expected;
+  } cases[] = {
+      {NumberKind::Digits, "5", 2, 1, "7"},
+      {NumberKind::Digits, "5", 2, -1, "3"},
+      {NumberKind::Digits, "0", 1, -1, std::nullopt},
+      {NumberKind::Digits, "2147483647", 1, 1, "2147483647"},
+      {NumberKind::Digits, "2147483000", 1000, 1, "2147483647"},
+      {NumberKind::Letters, "AZ", 1, 1, "BA"},
+      {NumberKind::Letters, "B", 1, -1, "A"},
+  };
+  for (const auto& c : cases) {
+    NumberingOptions o;
+    o.kind = c.kind;
+    o.startText = c.start;
+    o.step = c.step;
+    EXPECT_EQ(SteppedStartText(o, c.direction), c.expected) << c.start << " " << c.direction;
+  }
+}
+
+TEST_F(Preview, Conversions) {
+  struct Case {
+    Conversion c;
+    const char* separator;
+    std::string name, expected;
+  } cases[] = {
+      {Conversion::UpperWords, "_", "hello big world.txt", "Hello_Big_World.txt"},
+      {Conversion::Swap, "", "hello big world.txt", "HELLO BIG WORLD.TXT"},
+      {Conversion::ChineseToDigits, "", "第十二集.mp4", "第12集.mp4"},
+      {Conversion::DigitsToChinese, "", "第12集.mp4", "第十二集.mp四"},
+      {Conversion::Pinyin, "", "中国.txt", "ZhongGuo.txt"},
+      // 佛 has no syllable and is left out.
+      {Conversion::Pinyin, "", "佛山.txt", "Shan.txt"},
+      // The first letter is upper case already: nothing further changes.
+      {Conversion::UpperFirst, "", "Abc def", "Abc def"},
+      {Conversion::UpperFirst, "", "1 abc", "1 Abc"},
+      // 亜 is 81 41: lower-casing by characters keeps its second byte "A".
+      {Conversion::UpperWords, "", "a 亜B", "A 亜b"},
+      // 欢 is BB B6, where 一 and 二 meet in the numeral set: no numeral here.
+      {Conversion::ChineseToDigits, "", "欢乐.txt", "欢乐.txt"},
+  };
+  for (const auto& c : cases) {
+    RenameQueue q = Rows({c.name});
+    PreviewConversion(q, {c.c, c.separator}, fs);
+    EXPECT_EQ(q[0].NewName, G(c.expected)) << c.name;
+  }
+}
+
+TEST_F(Preview, AnEmptyQueueIsLeftAlone) {
+  RenameQueue q;
+  PreviewReplace(q, {"a", "b"}, DirectoryAtRowPath(q, fs), fs);
+  PreviewInsert(q, {"a", 1, false}, fs);
+  NumberingOptions bad;
+  bad.startText = "not a number";  // not even read
+  PreviewNumbering(q, bad, fs);
+  const DeleteValues v = PreviewDelete(q, {5, 9, false}, fs);
+  EXPECT_EQ(v.count, 5);
+  EXPECT_EQ(v.position, 9);
+  EXPECT_TRUE(PreviewListRename(q, {{"a"}, {"b"}}, fs).renames.empty());
+  EXPECT_TRUE(q.empty());
+}
+
+// ---- Verdicts ----
+
+namespace {
+struct VerdictCase {
+  std::string dir, from, to;
+  RowVerdict expected;
+  bool undecodable = false;
+};
+
+// Rows that each show one verdict; the files they meet are on disk in /d.
+std::vector<VerdictCase> VerdictTable() {
+  using V = RowVerdict;
+  return {
+      {"/d", "a.txt", "a.txt", V::Unchanged},
+      {"/d", "b.txt", "new.txt", V::Ready},
+      {"/d", "c.txt", "taken.txt", V::Taken},
+      {"/d", "readme.txt", "README.TXT", V::Ready},  // its own name in another case
+      {"/d", "d.txt", "new.txt", V::Duplicate},     // row 1 has it already
+      {"/e", "p.txt", "new.txt", V::Ready},         // another directory
+      {"/d", "e.txt", "", V::Invalid},
+      {"/d", "f.txt", "..", V::Invalid},
+      {"/d", "g.txt", "a/b", V::Invalid},
+      {"/d", "h.txt", std::string(256, 'x'), V::Invalid},
+      {"/d", "i.txt", std::string(255, 'y'), V::Ready},
+      {"/d", "j.txt", "\x81", V::Invalid},  // no character, no native form
+      {"/d", "k.txt", ".hidden", V::Hidden},
+      {"/d", ".cfg", ".cfg2", V::Ready},  // hidden before already
+      {"/d", "l.txt", "m.txt", V::BlockedByOrder},
+      {"/d", "m.txt", "n.txt", V::Ready},
+      {"/d", "o.txt", "b.txt", V::Ready},  // freed by row 1 before
+      {"/d", "q\xEF\xBF\xBD", "q", V::Undecodable, true},
+      {"/d", "r.txt", "taken.txt", V::Duplicate},  // duplicate outranks taken
+  };
+}
+
+void AddVerdictFiles(FakeFileSystem& fs) {
+  fs.AddDir("/e");
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "taken.txt", "readme.txt", "d.txt", "e.txt",
+                        "l.txt", "m.txt", "o.txt", "r.txt", "q\xEF\xBF\xBD"})
+    fs.AddFile(std::string("/d/") + n);
+  fs.AddFile("/e/p.txt");
+  fs.AddFile("/e/new.txt.not");
+}
+}  // namespace
+
+TEST_F(Preview, VerdictsPerRowWithAndWithoutAListing) {
+  AddVerdictFiles(fs);
+  // Few rows per directory cost one existence test each; many rows make
+  // one listing of the directory. Both must judge alike.
+  for (const std::size_t filler : {std::size_t{0}, std::size_t{80}}) {
+    RenameQueue q;
+    for (std::size_t i = 0; i < filler; ++i)
+      q.push_back(QueueRow("/d", "f" + std::to_string(i), "g" + std::to_string(i)));
+    const auto table = VerdictTable();
+    for (const auto& c : table) {
+      q.push_back(QueueItem{c.from, c.to, c.dir, {}, c.undecodable});
+    }
+    JudgeQueue(q, fs);
+    for (std::size_t i = 0; i < table.size(); ++i)
+      EXPECT_EQ(q[filler + i].Verdict, table[i].expected)
+          << "row " << i << " " << table[i].from << " -> " << table[i].to.substr(0, 20)
+          << " filler " << filler;
+    const VerdictCounts counts = CountVerdicts(q);
+    EXPECT_EQ(counts.failing, 9u);
+    EXPECT_EQ(counts.warnings, 2u);
+  }
+}
+
+TEST_F(Preview, ARuleJudgesAndExecutionClearsTheJudgement) {
+  fs.AddFile("/d/a.txt");
+  fs.AddFile("/d/b.txt");
+  fs.AddFile("/d/c.txt");
+  RenameQueue q = Rows({"a.txt", "b.txt", "c.txt"});
+  PreviewExtension(q, {"txt"}, fs);
+  EXPECT_EQ(q[0].Verdict, RowVerdict::Unchanged);
+  PreviewNumbering(q, {}, fs);  // 0.txt 1.txt 2.txt
+  EXPECT_EQ(q[2].Verdict, RowVerdict::Ready);
+  fs.AddFile("/d/2.txt");
+  JudgeQueue(q, fs);  // the disk changed
+  EXPECT_EQ(q[2].Verdict, RowVerdict::Taken);
+  ExecuteQueue(q, false, fs, nullptr);
+  EXPECT_EQ(q[2].Result, RowResult::Failed);
+  EXPECT_EQ(q[2].Failure, RenameStatus::TargetExists);
+  for (const QueueItem& r : q) EXPECT_EQ(r.Verdict, RowVerdict::NotPreviewed);
+}
+
+TEST(PreviewTexts, EveryVerdictAndFailureHasItsReason) {
+  using V = RowVerdict;
+  for (const V v : {V::Taken, V::Duplicate, V::Invalid, V::Undecodable, V::Hidden,
+                    V::BlockedByOrder}) {
+    EXPECT_FALSE(VerdictReason(v).empty());
+    EXPECT_STRNE(VerdictReasonEnglish(v), "");
+    EXPECT_NE(IsFailing(v), IsWarning(v));
+  }
+  for (const V v : {V::NotPreviewed, V::Unchanged, V::Ready}) {
+    EXPECT_TRUE(VerdictReason(v).empty());
+    EXPECT_FALSE(IsFailing(v) || IsWarning(v));
+  }
+  EXPECT_EQ(VerdictReason(V::Taken), G("同一目录中已有其他项使用此新名"));
+  using S = RenameStatus;
+  for (const S s : {S::TargetExists, S::SourceMissing, S::InvalidName, S::PermissionDenied,
+                    S::NameTooLong, S::Failed})
+    EXPECT_FALSE(RenameReason(s).empty());
+  EXPECT_EQ(RenameReason(S::PermissionDenied), G("没有权限"));
+  EXPECT_EQ(ResultText(RowResult::Succeeded), G("成功"));
+  EXPECT_EQ(ResultText(RowResult::Failed), G("失败"));
+  EXPECT_EQ(ResultText(RowResult::None), "");
+}
+
+// ---- Rename failures ----
+
+TEST(RenameFailures, ErrnoBecomesAReason) {
+  using S = RenameStatus;
+  const std::pair<int, S> cases[] = {
+      {0, S::Done},          {EEXIST, S::TargetExists},      {ENOTEMPTY, S::TargetExists},
+      {ENOENT, S::SourceMissing}, {EACCES, S::PermissionDenied}, {EPERM, S::PermissionDenied},
+      {EROFS, S::PermissionDenied}, {ENAMETOOLONG, S::NameTooLong}, {EINVAL, S::InvalidName},
+      {EXDEV, S::Failed},    {EIO, S::Failed},
+  };
+  for (const auto& [e, s] : cases) EXPECT_EQ(RenameStatusOfErrno(e), s) << e;
+}
+
+TEST(RenameFailures, TheSystemTellsWhy) {
+  TempDir d;
+  d.WriteFile("a", "x");
+  PosixFileSystem fs;
+  EXPECT_EQ(fs.RenameNoReplace(d / "a", d / std::string(300, 'n')), RenameStatus::NameTooLong);
+  EXPECT_EQ(fs.RenameNoReplace(d / "gone", d / "b"), RenameStatus::SourceMissing);
+
+  // A directory nobody may write to; root would pass, so the child gives
+  // up root first.
+  ASSERT_EQ(::chmod(d.path().c_str(), 0555), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(100);
+    PosixFileSystem child;
+    ::_exit(static_cast<int>(child.RenameNoReplace(d / "a", d / "b")));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::chmod(d.path().c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(RenameStatus::PermissionDenied));
+  EXPECT_TRUE(d.Exists("a"));
+}
+
+// ---- Lists ----
+
+TEST_F(Preview, ListRenameTargetsAndVerdicts) {
+  fs.AddFile("/d/a.txt");
+  fs.AddFile("/d/b.txt");
+  fs.AddFile("/d/readme");
+  EXPECT_EQ(CheckListLengths(2, 1, 5, true), ListShortfall::NewList);
+  EXPECT_EQ(CheckListLengths(2, 2, 1, true), ListShortfall::Queue);
+  EXPECT_EQ(CheckListLengths(2, 2, 1, false), ListShortfall::None);
+  // The queue rows only give the directory (of the first) and the count.
+  RenameQueue q = Rows({"x", "y", "z"});
+  const auto p = PreviewListRename(q, {{"readme", "a.txt", "c.txt"}, {"notes", "b", "d"}}, fs);
+  ASSERT_EQ(p.renames.size(), 3u);
+  EXPECT_EQ(p.renames[0].to, "notes");
+  EXPECT_EQ(p.renames[1].from, "a.txt");
+  EXPECT_EQ(p.renames[1].to, "b.txt");
+  EXPECT_EQ(p.verdicts,
+            (std::vector<RowVerdict>{RowVerdict::Ready, RowVerdict::Taken, RowVerdict::Ready}));
+  EXPECT_EQ(q[0].NewName, "");  // the queue is not written
+}
+
+TEST_F(Preview, ContentTellsWhichFilesChangeAndHowOften) {
+  fs.AddFile("/d/a.txt", "a\nb\n");
+  fs.AddFile("/d/readme", "ab");
+  fs.AddFile("/d/same.txt", "zzz");
+  fs.AddFile("/d/breaks.txt", "z\n");
+  fs.AddFile("/d/bin", std::string("a\0", 2));
+  fs.AddDir("/d/sub");
+  RenameQueue q = Rows({"a.txt", "sub", "readme", "same.txt", "breaks.txt", "bin"});
+  const std::vector<Pair> pairs = {{"a", "b"}, {"b", "c"}};
+  const auto before = fs.nodes;
+  auto p = PreviewContent(q, pairs, DirectoryAtRowPath(q, fs), fs);
+  EXPECT_FALSE(p.error);
+  ASSERT_EQ(p.changes.size(), 3u);
+  EXPECT_EQ(p.changes[0].row, 0u);
+  EXPECT_EQ(p.changes[0].replacements, 3u);  // a->b, then both b->c
+  EXPECT_EQ(p.changes[1].row, 2u);
+  EXPECT_EQ(p.changes[1].replacements, 3u);
+  EXPECT_EQ(p.changes[2].row, 4u);  // only its line break changes
+  EXPECT_EQ(p.changes[2].replacements, 0u);
+  EXPECT_EQ(fs.nodes.size(), before.size());
+  EXPECT_EQ(fs.nodes["/d/a.txt"].data, "a\nb\n");
+
+  q.push_back(QueueRow("/d", "missing"));
+  p = PreviewContent(q, pairs, DirectoryAtRowPath(q, fs), fs);
+  ASSERT_TRUE(p.error);
+  EXPECT_NE(p.error->find("missing"), std::string::npos);
+}
