@@ -1,6 +1,7 @@
 #include "queue/Preview.h"
 
 #include <climits>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -110,21 +111,61 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // stat per row.
 constexpr std::size_t kListingThreshold = 64;
 
+bool IsAsciiText(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The native form of a GB18030 text: the text itself when it is ASCII (no
+// copy), else its conversion kept in `store`. False when it does not convert.
+bool Native(std::string_view gb, std::string& store, std::string_view& native) {
+  if (IsAsciiText(gb)) {
+    native = gb;
+    return true;
+  }
+  auto utf8 = GbToUtf8(gb);
+  if (!utf8) return false;
+  store = std::move(*utf8);
+  native = store;
+  return true;
+}
+
 struct Directory {
   std::optional<std::string> native;
-  std::size_t changing = 0;                             // rows whose name changes
-  std::unordered_map<std::string, std::size_t> firstOld, lastOld;  // old names of those rows
-  std::unordered_set<std::string> newNames;             // new names given out so far
-  std::optional<std::unordered_set<std::string>> onDisk;  // listing, when worth it
+  std::size_t changing = 0;  // rows whose name changes
   bool listed = false;
+  std::vector<DirEntry> listing;  // when worth it
+  std::optional<std::unordered_set<std::string_view>> onDisk;
+};
+
+// A name inside one directory: the key of the sets below, which hold the
+// names of every directory at once so that each is sized once.
+struct NameKey {
+  const Directory* dir;
+  std::string_view name;
+  bool operator==(const NameKey&) const = default;
+};
+struct NameKeyHash {
+  std::size_t operator()(const NameKey& k) const {
+    return std::hash<std::string_view>()(k.name) ^
+           (reinterpret_cast<std::uintptr_t>(k.dir) * 0x9E3779B97F4A7C15ull);
+  }
 };
 
 template <typename Get>
 std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   std::vector<RowVerdict> out(n, RowVerdict::NotPreviewed);
-  std::vector<std::optional<std::string>> from(n), to(n);
+  // Names as views: into the rows for ASCII names, else into the stores.
+  std::vector<std::string_view> from(n), to(n);
+  std::vector<std::string> fromStore(n), toStore(n);
   std::vector<Directory*> dirOf(n, nullptr);
   std::unordered_map<std::string_view, Directory> dirs;
+  // First and last row that moves away from each old name.
+  std::unordered_map<NameKey, std::pair<std::size_t, std::size_t>, NameKeyHash> olds;
+  std::unordered_set<NameKey, NameKeyHash> newNames;  // new names given out so far
+  olds.reserve(n);
+  newNames.reserve(n);
 
   // First pass: convert, settle the verdicts that need no neighbours, and
   // note the old names of the rows that will move.
@@ -141,54 +182,51 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     auto [it, fresh] = dirs.try_emplace(r.directory);
     Directory& d = it->second;
     if (fresh) d.native = GbToUtf8(r.directory);
-    from[k] = GbToUtf8(r.from);
-    to[k] = GbToUtf8(r.to);
-    if (!d.native || !from[k] || !to[k] || !IsPlainName(*from[k]) || !IsPlainName(*to[k]) ||
-        to[k]->size() > kNameMax) {
+    if (!d.native || !Native(r.from, fromStore[k], from[k]) || !Native(r.to, toStore[k], to[k]) ||
+        !IsPlainName(from[k]) || !IsPlainName(to[k]) || to[k].size() > kNameMax) {
       out[k] = RowVerdict::Invalid;
       continue;
     }
     dirOf[k] = &d;
     ++d.changing;
-    d.firstOld.try_emplace(*from[k], k);
-    d.lastOld[*from[k]] = k;
+    auto [old, first] = olds.try_emplace(NameKey{&d, from[k]}, k, k);
+    if (!first) old->second.second = k;
   }
 
   // Second pass, in queue order, as execution goes.
   for (std::size_t k = 0; k < n; ++k) {
     Directory* d = dirOf[k];
     if (!d) continue;
-    const std::string& target = *to[k];
-    if (!d->newNames.insert(target).second) {
+    const std::string_view target = to[k];
+    if (!newNames.insert(NameKey{d, target}).second) {
       out[k] = RowVerdict::Duplicate;
       continue;
     }
     RowVerdict v = RowVerdict::Ready;
-    const auto last = d->lastOld.find(target);
-    if (last != d->lastOld.end() && last->second > k) {
+    const auto old = olds.find(NameKey{d, target});
+    if (old != olds.end() && old->second.second > k) {
       v = RowVerdict::BlockedByOrder;
-    } else if (SameIgnoringAsciiCase(target, *from[k])) {
+    } else if (SameIgnoringAsciiCase(target, from[k])) {
       // Its own entry under another case: free on any volume.
     } else {
-      const auto first = d->firstOld.find(target);
-      const bool freed = first != d->firstOld.end() && first->second < k &&
-                         (out[first->second] == RowVerdict::Ready ||
-                          out[first->second] == RowVerdict::Hidden);
+      const bool freed = old != olds.end() && old->second.first < k &&
+                         (out[old->second.first] == RowVerdict::Ready ||
+                          out[old->second.first] == RowVerdict::Hidden);
       if (!freed) {
         if (!d->listed && d->changing >= kListingThreshold) {
           d->listed = true;
           if (auto listing = fs.ListDirectory(*d->native)) {
-            d->onDisk.emplace();
-            d->onDisk->reserve(listing->size());
-            for (DirEntry& e : *listing) d->onDisk->insert(std::move(e.name));
+            d->listing = std::move(*listing);
+            d->onDisk.emplace(d->listing.size());
+            for (const DirEntry& e : d->listing) d->onDisk->insert(e.name);
           }
         }
         const bool exists = d->onDisk ? d->onDisk->count(target) > 0
-                                      : fs.Exists(JoinPath(*d->native, target));
+                                      : fs.Exists(JoinPath(*d->native, std::string(target)));
         if (exists) v = RowVerdict::Taken;
       }
     }
-    if (v == RowVerdict::Ready && target[0] == '.' && (*from[k])[0] != '.') v = RowVerdict::Hidden;
+    if (v == RowVerdict::Ready && target[0] == '.' && from[k][0] != '.') v = RowVerdict::Hidden;
     out[k] = v;
   }
   return out;
