@@ -130,7 +130,8 @@ const RuleSpec* FindRule(const std::string& name) {
 
 std::string GeneralHelp() {
   std::string h = kUsageLine;
-  h += "            ulmaro-rename RULE --help | --help | --version\n\n";
+  h += "            ulmaro-rename RULE --help\n"
+       "            ulmaro-rename --help | --version\n\n";
   for (const RuleSpec& r : Rules()) h += r.synopsis;
   h +=
       "\n"
