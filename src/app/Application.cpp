@@ -6,17 +6,25 @@
 
 #include "app/Dialogs.h"
 #include "app/Unit2.h"
+#include "Version.h"
+
+QStringList FontFamilies() {
+  // The design's face first; a CJK face is listed after it so Chinese renders
+  // where the first has no glyphs.
+  return {QStringLiteral("MS Sans Serif"), QStringLiteral("WenQuanYi Micro Hei"),
+          QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")};
+}
 
 void SetUpApplication(QApplication& app) {
   QApplication::setApplicationName(QStringLiteral("ulmaro"));
-  QApplication::setApplicationDisplayName(ApplicationTitle());
+  QApplication::setApplicationVersion(QStringLiteral(ULMARO_VERSION));
+  // No display name: the platform would append it to every window's title.
+  // Message boxes carry ApplicationTitle() themselves.
   QApplication::setWindowIcon(QIcon(ProgramIcon(64)));
-  // The design's font is a small sans serif; a CJK face is listed after it
-  // so Chinese renders where the first has no glyphs.
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("WenQuanYi Micro Hei"),
-                    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("sans-serif")});
-  font.setPixelSize(12);
+  // The desktop's font size (the platform theme's general font) with our
+  // families, so a larger system font enlarges the window's text too.
+  QFont font = QApplication::font();
+  font.setFamilies(FontFamilies());
   QApplication::setFont(font);
 
   auto* translator = new QTranslator(&app);

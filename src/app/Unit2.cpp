@@ -96,9 +96,8 @@ TAboutBox::TAboutBox(Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialo
       QStringLiteral("测试版本，请在使用前，先备份，以免发生意外。本工具仅供学习使用，一切后果由使用人负责！"),
       Panel1);
   Comments->setWordWrap(true);
-  QFont f(QStringLiteral("宋体"));
+  QFont f = Comments->font();  // the desktop's size, the design's face first
   f.setFamilies({QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
-  f.setPixelSize(12);
   Comments->setFont(f);
   SetTextStyle(Comments, Qt::red);
   grid->addWidget(Comments, 3, 0, 1, 3);

@@ -153,6 +153,15 @@ struct NameKeyHash {
   }
 };
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Per name of a directory: the first and last row that moves away from it,
+// and whether a row already got it as its new name.
+struct Use {
+  std::size_t firstOld = kNone, lastOld = kNone;
+  bool given = false;
+};
+
 template <typename Get>
 std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   std::vector<RowVerdict> out(n, RowVerdict::NotPreviewed);
@@ -161,11 +170,8 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   std::vector<std::string> fromStore(n), toStore(n);
   std::vector<Directory*> dirOf(n, nullptr);
   std::unordered_map<std::string_view, Directory> dirs;
-  // First and last row that moves away from each old name.
-  std::unordered_map<NameKey, std::pair<std::size_t, std::size_t>, NameKeyHash> olds;
-  std::unordered_set<NameKey, NameKeyHash> newNames;  // new names given out so far
-  olds.reserve(n);
-  newNames.reserve(n);
+  std::unordered_map<NameKey, Use, NameKeyHash> names;
+  names.reserve(2 * n);
 
   // First pass: convert, settle the verdicts that need no neighbours, and
   // note the old names of the rows that will move.
@@ -189,8 +195,9 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     }
     dirOf[k] = &d;
     ++d.changing;
-    auto [old, first] = olds.try_emplace(NameKey{&d, from[k]}, k, k);
-    if (!first) old->second.second = k;
+    Use& use = names[NameKey{&d, from[k]}];
+    if (use.firstOld == kNone) use.firstOld = k;
+    use.lastOld = k;
   }
 
   // Second pass, in queue order, as execution goes.
@@ -198,20 +205,21 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     Directory* d = dirOf[k];
     if (!d) continue;
     const std::string_view target = to[k];
-    if (!newNames.insert(NameKey{d, target}).second) {
+    Use& use = names[NameKey{d, target}];
+    if (use.given) {
       out[k] = RowVerdict::Duplicate;
       continue;
     }
     RowVerdict v = RowVerdict::Ready;
-    const auto old = olds.find(NameKey{d, target});
-    if (old != olds.end() && old->second.second > k) {
+    use.given = true;
+    if (use.lastOld != kNone && use.lastOld > k) {
       v = RowVerdict::BlockedByOrder;
     } else if (SameIgnoringAsciiCase(target, from[k])) {
       // Its own entry under another case: free on any volume.
     } else {
-      const bool freed = old != olds.end() && old->second.first < k &&
-                         (out[old->second.first] == RowVerdict::Ready ||
-                          out[old->second.first] == RowVerdict::Hidden);
+      const bool freed = use.firstOld != kNone && use.firstOld < k &&
+                         (out[use.firstOld] == RowVerdict::Ready ||
+                          out[use.firstOld] == RowVerdict::Hidden);
       if (!freed) {
         if (!d->listed && d->changing >= kListingThreshold) {
           d->listed = true;

@@ -89,7 +89,8 @@ std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, 
 
 // Judges every row of the queue by its current NewName and stores the
 // verdicts in the rows. The rule calls below end with it; call it yourself
-// after reordering rows or after the disk changed (a refresh).
+// after reordering rows or after the disk changed (a refresh), but only once
+// a rule has written the new names: an empty NewName is Invalid.
 void JudgeQueue(RenameQueue& queue, FileSystem& fs);
 
 // Sets every row's Verdict to NotPreviewed (execution does this: a result

@@ -14,7 +14,8 @@ Bytes DigitsToChinese(std::string_view name);
 Bytes ChineseToDigits(std::string_view name);
 
 Bytes NumberToChinese(double value);
-// False when the text holds anything but numeral characters.
+// False when a pair of bytes is not a numeral character; a single last
+// byte is never looked at ("a" gives true and 0).
 bool ChineseToNumber(std::string_view text, double& value);
 
 Bytes ReverseText(std::string_view text);

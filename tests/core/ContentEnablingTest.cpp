@@ -1,58 +1,45 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "content/ContentEnabling.h"
 
 using namespace ulmaro;
 
 namespace {
-constexpr std::optional<bool> kKeep = std::nullopt;
-constexpr std::optional<bool> On = true, Off = false;
+
+// One letter per control: T when 删除 gets ticked (else .), then for the end
+// line, the text to insert, the start character, the end character, the
+// trimming of blanks and the removal of blank lines: + enabled, - disabled,
+// . left as it is.
+std::string Shown(const ContentEnabling& e) {
+  const auto state = [](const std::optional<bool>& s) { return !s ? '.' : *s ? '+' : '-'; };
+  return std::string{e.tickDelete ? 'T' : '.', state(e.endLine),        state(e.insertText),
+                     state(e.startCharacter),  state(e.endCharacter),   state(e.trim),
+                     state(e.blankLines)};
+}
+
 }  // namespace
 
-// What the content page enables for each combination that decides it; the
-// first matching line of the decision wins, so the later options of a row
-// are ignored when an earlier one is ticked.
-TEST(ContentEnabling, DecisionTable) {
+TEST(ContentEnabling, TheFirstCaseThatAppliesDecides) {
   struct Case {
     const char* what;
-    ContentOptions in;
-    ContentEnabling out;
+    ContentOptions o;
+    const char* expected;
   } cases[] = {
-      {"nothing ticked", {}, {false, On, Off, On, On, On, On}},
-      {"insert", {.insert = true}, {false, Off, On, kKeep, Off, Off, Off}},
-      {"insert wins over extract and trimming",
-       {.insert = true, .extract = true, .trim = true},
-       {false, Off, On, kKeep, Off, Off, Off}},
-      {"extract", {.extract = true}, {false, Off, Off, kKeep, On, Off, Off}},
-      {"extract wins over a start character",
-       {.extract = true, .startChar = true},
-       {false, Off, Off, kKeep, On, Off, Off}},
-      {"start character", {.startChar = true}, {false, On, Off, On, On, Off, Off}},
-      {"end character", {.endChar = true}, {false, On, Off, On, On, Off, Off}},
-      {"characters win over trimming",
-       {.startChar = true, .trim = true},
-       {false, On, Off, On, On, Off, Off}},
-      {"trim ticks delete", {.trim = true}, {true, On, Off, Off, Off, kKeep, Off}},
-      {"trim wins over blank lines",
-       {.trim = true, .blankLines = true},
-       {true, On, Off, Off, Off, kKeep, Off}},
-      {"blank lines, enabled", {.blankLines = true}, {true, On, Off, Off, Off, Off, kKeep}},
-      {"blank lines ticked while disabled",
-       {.blankLines = true, .blankLinesEnabled = false},
-       {true, On, Off, Off, Off, On, On}},
-      {"a disabled unticked box changes nothing",
-       {.blankLinesEnabled = false},
-       {false, On, Off, On, On, On, On}},
+      {"插入", {.insert = true}, ".-+.---"},
+      {"插入 beats everything", {true, true, true, true, true, true, true}, ".-+.---"},
+      {"提取改名", {.extract = true}, ".--.+--"},
+      {"提取改名 beats a character range", {.extract = true, .startChar = true, .trim = true},
+       ".--.+--"},
+      {"起始字符", {.startChar = true}, ".+-++--"},
+      {"终止字符 beats trimming", {.endChar = true, .trim = true, .blankLines = true}, ".+-++--"},
+      {"删除行首末空格", {.trim = true}, "T+---.-"},
+      {"删除行首末空格 beats blank lines", {.trim = true, .blankLines = true}, "T+---.-"},
+      {"删除全部空行, enabled", {.blankLines = true}, "T+----."},
+      {"删除全部空行, disabled", {.blankLines = true, .blankLinesEnabled = false}, "T+---++"},
+      {"nothing", {}, ".+-++++"},
+      {"nothing, blank lines disabled", {.blankLinesEnabled = false}, ".+-++++"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ContentEnabling e = DecideContentEnabling(c.in);
-    EXPECT_EQ(e.tickDelete, c.out.tickDelete);
-    EXPECT_EQ(e.endLine, c.out.endLine);
-    EXPECT_EQ(e.insertText, c.out.insertText);
-    EXPECT_EQ(e.startCharacter, c.out.startCharacter);
-    EXPECT_EQ(e.endCharacter, c.out.endCharacter);
-    EXPECT_EQ(e.trim, c.out.trim);
-    EXPECT_EQ(e.blankLines, c.out.blankLines);
-  }
+  for (const auto& c : cases) EXPECT_EQ(Shown(DecideContentEnabling(c.o)), c.expected) << c.what;
 }
