@@ -5,6 +5,7 @@
 #include "FuzzInput.h"
 #include "lists/LineBuffer.h"
 #include "lists/Replace.h"
+#include "text/Codec.h"
 #include "queue/BlockMoves.h"
 #include "queue/ListFiles.h"
 
@@ -26,20 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LineBuffer again;
   again.Load(buffer.Text());  // saving and loading again changes nothing
   FUZZ_CHECK(again.Text() == buffer.Text());
-  // Replacing through the buffer line by line gives what the one pass gives.
   const std::vector<Pair> pairs = {{from, to}};
-  if (DetectEncoding(text) == TextEncoding::Gb18030) {
-    const auto lines = buffer.Lines();
-    LineBuffer edited = buffer;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      edited.ReplaceLine(i, ReplaceAllInLine(lines[i], from, to, TextEncoding::Gb18030));
-    FUZZ_CHECK(edited.Text() == ReplaceInContent(text, pairs));
-  } else {
-    (void)ReplaceInContent(text, pairs);
-  }
   const auto rows = ImportLines(text);
   const std::string exported = ListExportText(rows);
-  FUZZ_CHECK(ImportLines(exported) == rows || DetectEncoding(exported) == TextEncoding::Utf8);
+  // A GB18030 export comes back as it went, unless it also reads as UTF-8 or
+  // starts like a byte-order mark.
+  const bool markLike = exported.rfind("\xEF\xBB\xBF", 0) == 0 || exported.rfind("\xFF\xFE", 0) == 0 ||
+                        exported.rfind("\xFE\xFF", 0) == 0;
+  FUZZ_CHECK(ImportLines(exported) == rows || IsValidUtf8(exported) || markLike);
+  // Replacement streamed in small chunks gives what one pass gives.
+  StringRewriteIo small(text, 3);
+  const FileStatus status = ReplaceInFile(small, pairs, nullptr);
+  FUZZ_CHECK((status == FileStatus::Done ? small.output() : text) == ReplaceInContent(text, pairs));
+  FUZZ_CHECK(status != FileStatus::Unchanged || ReplaceInContent(text, pairs) == text);
 
   // Block moves keep the rows, only their order changes.
   std::vector<int> list(rows.size() % 64);

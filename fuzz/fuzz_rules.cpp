@@ -1,6 +1,11 @@
 // Every rule with arbitrary names and options, extremes included.
+#include <string>
+#include <vector>
+
 #include "FuzzInput.h"
+#include "text/Bytes.h"
 #include "imcode/IMCode.h"
+#include "lists/Replace.h"
 #include "rules/ChineseNumerals.h"
 #include "rules/Conversions.h"
 #include "rules/InsertDeleteRules.h"
@@ -8,6 +13,25 @@
 #include "rules/ReplaceRule.h"
 
 using namespace ulmaro;
+
+namespace {
+// The characters outside GBK (four bytes in GB18030), in order.
+std::vector<std::string> FourByteChars(std::string_view s) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = CharLength(s, i);
+    if (n == 4) out.emplace_back(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+// Valid GB18030 without path separators or characters outside GBK: a text
+// that cannot make or take part of such a character next to another.
+bool Plain(std::string_view s) {
+  return IsValidGb18030(s) && s.find_first_of("/\\:") == std::string_view::npos &&
+         FourByteChars(s).empty();
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
@@ -37,5 +61,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ChineseToNumber(name, v);
   (void)NumberToChinese(v);
   FUZZ_CHECK(imcode::GetPinyin(name, a, b).size() <= static_cast<size_t>(b < 0 ? 0 : b));
+
+  // Rules that do not work by byte position keep every character outside
+  // GBK whole and in order.
+  if (IsValidGb18030(name) && name.find_first_of("/\\:") == std::string::npos) {
+    const auto kept = FourByteChars(name);
+    if (Plain(t1) && Plain(t2)) {
+      FUZZ_CHECK(FourByteChars(ReplaceInName(name, f1, StripInvalidChars(t1), StripInvalidChars(t2), f2, f3)) == kept);
+      FUZZ_CHECK(FourByteChars(NumberedName(name, t1, t2, true, DigitNumberText(a, b, a), a & 0xFF)) == kept);
+    }
+    const auto ext = ChangeNameExt(name, "txt");
+    FUZZ_CHECK(FourByteChars(ext) == FourByteChars(name.substr(0, name.size() - ExtractFileExt(name).size())));
+    for (const Conversion c : {Conversion::DigitsToChinese, Conversion::ChineseToDigits,
+                               Conversion::Upper, Conversion::Lower, Conversion::UpperFirst,
+                               Conversion::Alternate, Conversion::Swap})
+      FUZZ_CHECK(FourByteChars(ConvertName(c, name, "")) == kept);
+    // Pinyin cuts its result at 255 bytes, a byte position: below that cut.
+    const auto pinyin = ConvertName(Conversion::Pinyin, name, "");
+    if (pinyin.size() < 255) FUZZ_CHECK(FourByteChars(pinyin) == kept);
+    // The separator's first byte stands in for each space, as the rule
+    // says: only a one-byte character can stand alone.
+    if (Plain(t1) && (t1.empty() || static_cast<unsigned char>(t1[0]) < 0x80))
+      FUZZ_CHECK(FourByteChars(ConvertName(Conversion::UpperWords, name, t1)) == kept);
+  }
   return 0;
 }

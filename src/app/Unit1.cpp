@@ -164,11 +164,20 @@ void TForm1::Button4Click() {
 
 // ---- Execution ----
 
+// Failed backups and entries a blocked rename left elsewhere, in one box.
+void TForm1::ShowReport(const ExecutionReport& report, const RenameQueue& rows) {
+  if (report.empty()) return;
+  QStringList lines;
+  for (const Bytes& line : report.Lines(rows)) lines << Shown(line);
+  dialogs_.Error(this, lines.join(QLatin1Char('\n')));
+}
+
 void TForm1::Button15Click() {
   RenameQueue& rows = queueModel_->rows();
   if (rows.empty()) return;
-  ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus());
+  const auto report = ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus());
   queueModel_->RowsChanged();
+  ShowReport(report, rows);
   SetStatus(Shown(texts::AllDone()));
   RefreshBrowser();
 }
@@ -371,15 +380,21 @@ void TForm1::Button30Click() {
     }
   }
   if (renameMode) {
-    RenameByList(queue, olds, news, CheckBox1->isChecked(), fs_, progress);
+    const auto report = RenameByList(queue, olds, news, CheckBox1->isChecked(), fs_, progress);
     ClearVerdicts(queue);  // the outcome replaces the forecast
     queueModel_->RowsChanged();
+    ShowReport(report, queue);
   } else if (RadioButton13->isChecked()) {
     std::vector<Pair> pairs;
     for (std::size_t i = 0; i < olds.size(); ++i) pairs.emplace_back(olds[i], news[i]);
+    std::vector<ContentNote> notes;
     const auto error = ReplaceInFiles(
         queue, pairs, CheckBox1->isChecked(), fs_,
-        [this](const QueueItem& r) { return IsDirectoryHere(r.OriginalName); }, progress);
+        [this](const QueueItem& r) { return IsDirectoryHere(r.OriginalName); }, progress, &notes);
+    // Skipped files and close calls of the encoding, for whoever asks.
+    QStringList lines;
+    for (const ContentNote& note : notes) lines << Shown(note.text);
+    StatusText->setToolTip(lines.join(QLatin1Char('\n')));
     if (error) throw UserError(*error);
   } else {
     dialogs_.Message(this, kChooseMode);
@@ -468,7 +483,10 @@ void TForm1::ImportList(StringListModel& list) {
     lastOpenFile_ = *chosen;
     const auto bytes = fs_.ReadFile(QFile::encodeName(*chosen).toStdString());
     if (!bytes) throw UserError(texts::CannotRead(Typed(*chosen)));
-    list.Append(ImportLines(*bytes));
+    const ImportedList imported = ulmaro::ImportList(*bytes);
+    list.Append(imported.lines);
+    if (imported.invalidRow != 0)
+      dialogs_.Message(this, QStringLiteral("第 %1 行含有无效的 UTF-8 字节，已用“?”代替。").arg(imported.invalidRow));
   }
   if (RadioButton13->isChecked() && queueModel_->rows().empty())
     dialogs_.Message(this, QStringLiteral("请将文件添加至文件列表"));

@@ -14,6 +14,7 @@
 #include "app/Models.h"
 #include "app/Widgets.h"
 #include "platform/FileSystem.h"
+#include "queue/Execution.h"
 #include "queue/BlockMoves.h"
 #include "queue/Execution.h"
 #include "queue/Preview.h"
@@ -123,6 +124,7 @@ class TForm1 : public QMainWindow {
   void Button10Click();
   void Button11Click();
   void Button12Click();
+  void ShowReport(const ulmaro::ExecutionReport& report, const ulmaro::RenameQueue& rows);
   void Button15Click();
   void LabeledEdit4Change();
   void LabeledEdit6Change();

@@ -414,7 +414,11 @@ std::optional<std::vector<Bytes>> ReadList(FileSystem& fs, const Options& o, con
     err << "ulmaro-rename: cannot read " << EscapeNative(file) << "\n";
     return std::nullopt;
   }
-  return ImportLines(*bytes);
+  ImportedList list = ImportList(*bytes);
+  if (list.invalidRow != 0)
+    err << "ulmaro-rename: " << EscapeNative(file) << ": line " << list.invalidRow
+        << " is not valid UTF-8\n";
+  return std::move(list.lines);
 }
 
 // Rename by list and content replacement: the queue is the PATHs.
@@ -449,7 +453,8 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entr
       }
       return anyFailing ? 1 : 0;
     }
-    RenameByList(rows, *olds, *news, o.has("backup"), fs, nullptr);
+    const auto report = RenameByList(rows, *olds, *news, o.has("backup"), fs, nullptr);
+    for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
     bool anyFailed = false;
     for (std::size_t i = 0; i < preview.renames.size(); ++i) {
       const PlannedRename& r = preview.renames[i];
@@ -476,6 +481,7 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entr
     }
     return 0;
   }
+  std::vector<ContentNote> notes;
   const auto error = ReplaceInFiles(
       rows, pairs, o.has("backup"), fs,
       [&](const QueueItem& r) {
@@ -483,7 +489,9 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entr
       },
       [&](std::size_t done, std::size_t) {
         out << EscapeNative(entries[done - 1].name) << "\t成功\n";
-      });
+      },
+      &notes);
+  for (const ContentNote& note : notes) err << "ulmaro-rename: " << EscapeGb(note.text) << "\n";
   if (error) {
     err << "ulmaro-rename: " << EscapeGb(*error) << "\n";
     return 1;
@@ -523,9 +531,9 @@ std::string EscapeGb(std::string_view gb) {
   return out;
 }
 
-
-int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
-           std::ostream& err) {
+namespace {
+int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                    std::ostream& err) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     out << GeneralHelp();
     return 0;
@@ -585,7 +593,8 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
     return anyFailing ? 1 : 0;
   }
 
-  ExecuteQueue(rows, o.has("backup"), fs, nullptr);
+  const auto report = ExecuteQueue(rows, o.has("backup"), fs, nullptr);
+  for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
   bool anyFailed = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const bool ok = rows[i].Result == RowResult::Succeeded;
@@ -597,6 +606,20 @@ int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& o
                   RenameReasonEnglish(rows[i].Failure));
   }
   return anyFailed ? 1 : 0;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+           std::ostream& err) {
+  // Out of memory or any other surprise ends the run with a message, never
+  // with an abort.
+  try {
+    return RunCliUnguarded(args, fs, out, err);
+  } catch (const std::exception& e) {
+    err << "ulmaro-rename: " << e.what() << "\n";
+    return 1;
+  }
 }
 
 }  // namespace ulmaro

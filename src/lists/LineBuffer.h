@@ -42,3 +42,41 @@ void ForEachLine(std::string_view bytes, F&& f) {
 }
 
 }  // namespace ulmaro
+
+#include <cstdint>
+
+#include "platform/FileSystem.h"
+
+namespace ulmaro {
+
+// Splits what a RewriteIo reads into lines, each with its own break ("\n",
+// "\r\n", "\r", or nothing for a last line without one). Holds at most one
+// line in memory, and refuses one longer than `maxLine`.
+class LineReader {
+ public:
+  enum class Step { Line, End, ReadError, TooLong, ZeroByte };
+  // With `stopAtZero`, a zero byte ends the reading (ZeroByte) as soon as
+  // its chunk is read.
+  LineReader(RewriteIo& io, std::size_t maxLine, bool stopAtZero = false)
+      : io_(io), maxLine_(maxLine), stopAtZero_(stopAtZero) {}
+  Step Next();
+  // Whether any byte read so far was zero (checked by chunks, so a file
+  // that is not text is known before its first line ends).
+  bool sawZero() const { return zero_; }
+  // The line read last, valid until the next call.
+  std::string_view line, lineBreak;
+  std::uint64_t offset = 0;  // of the line's first byte in the file
+
+ private:
+  bool Refill();
+  RewriteIo& io_;
+  std::size_t maxLine_;
+  bool stopAtZero_;
+  std::string_view chunk_;
+  std::size_t pos_ = 0;
+  std::uint64_t base_ = 0;  // file offset of chunk_[0]
+  bool eof_ = false, carried_ = false, inLine_ = false, zero_ = false;
+  std::string carry_;
+};
+
+}  // namespace ulmaro

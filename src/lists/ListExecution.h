@@ -16,16 +16,27 @@ namespace ulmaro {
 // Renames, in the directory of the first queue row, old[i] to new[i] plus
 // old[i]'s extension, for every row of `oldList`; queue row i gets the
 // outcome. The caller makes sure queue and new list are long enough.
-void RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldList,
-                  const std::vector<Bytes>& newList, bool backup, FileSystem& fs,
-                  const ProgressFn& progress);
+ExecutionReport RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldList,
+                             const std::vector<Bytes>& newList, bool backup, FileSystem& fs,
+                             const ProgressFn& progress);
 
-// Rewrites every queued file with the pairs applied, atomically. Directories
-// (as `isDirectory` tells) and files holding a zero byte (not text) are
-// skipped without backup or progress. Returns the error that ended the run.
+// Something a content run tells about one row without stopping: a file
+// skipped as not regular, or read in an encoding that was a close call.
+struct ContentNote {
+  std::size_t row;
+  Bytes text;
+};
+
+// Rewrites every queued file with the pairs applied (ReplaceInFile), in
+// place and atomically. Directories (as `isDirectory` tells) and files
+// holding a zero byte (not text) are skipped without backup or progress;
+// anything but a regular file likewise, with a note. With `backup`, a file
+// whose backup cannot be made is not rewritten and ends the run. Returns
+// the error that ended the run.
 std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<Pair>& pairs,
                                     bool backup, FileSystem& fs,
                                     const std::function<bool(const QueueItem&)>& isDirectory,
-                                    const ProgressFn& progress);
+                                    const ProgressFn& progress,
+                                    std::vector<ContentNote>* notes = nullptr);
 
 }  // namespace ulmaro

@@ -1,9 +1,10 @@
 #include "lists/Replace.h"
 
+#include <uchardet/uchardet.h>
+
 #include <cstring>
 
 #include "lists/LineBuffer.h"
-
 #include "text/Codec.h"
 
 namespace ulmaro {
@@ -24,16 +25,104 @@ std::size_t CharLen(std::string_view s, std::size_t i, TextEncoding enc) {
   return i + n <= s.size() ? n : 1;
 }
 
+bool IsAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (const char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+// Whether `needle` occurs in `line` at a character boundary.
+bool OccursAtBoundary(std::string_view line, std::string_view needle, TextEncoding enc) {
+  if (needle.empty() || line.find(needle) == std::string_view::npos) return false;
+  for (std::size_t i = 0; i + needle.size() <= line.size(); i += CharLen(line, i, enc))
+    if (line.compare(i, needle.size(), needle) == 0) return true;
+  return false;
+}
+
+bool IsGbName(const char* charset) {
+  if (!charset) return false;
+  const std::string_view c(charset);
+  return c == "GB18030" || c == "GB2312" || c == "GBK" || c == "HZ-GB-2312";
+}
+
+// How many bytes of text the detector sees at most: enough to judge, and
+// keeps large files fast.
+constexpr std::size_t kDetectorBytes = 256 * 1024;
+
 }  // namespace
 
-TextEncoding DetectEncoding(std::string_view bytes) {
-  bool nonAscii = false;
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      nonAscii = true;
-      break;
+bool IsValidGb18030(std::string_view s) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const auto lead = [](unsigned char c) { return c >= 0x81 && c <= 0xFE; };
+  const auto digit = [](unsigned char c) { return c >= 0x30 && c <= 0x39; };
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = at(i);
+    if (c < 0x80) {
+      ++i;
+      continue;
     }
-  return nonAscii && IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+    if (!lead(c) || i + 1 >= s.size()) return false;
+    const unsigned char d = at(i + 1);
+    if (digit(d)) {
+      if (i + 3 >= s.size() || !lead(at(i + 2)) || !digit(at(i + 3))) return false;
+      i += 4;
+    } else if ((d >= 0x40 && d <= 0x7E) || (d >= 0x80 && d <= 0xFE)) {
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+TextEncoding DetectEncoding(std::string_view bytes) {
+  return !IsAscii(bytes) && IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Gb18030;
+}
+
+EncodingDecider::EncodingDecider(const std::vector<Bytes>& needles) {
+  for (const Bytes& n : needles) {
+    if (n.empty() || IsAscii(n)) continue;  // occurs alike in both readings
+    gb_.push_back(n);
+    if (auto u = GbToUtf8(n)) utf8_.push_back(std::move(*u));
+  }
+}
+
+EncodingDecider::~EncodingDecider() {
+  if (detector_) uchardet_delete(static_cast<uchardet_t>(detector_));
+}
+
+void EncodingDecider::AddLine(std::string_view line) {
+  ++lines_;
+  if (!zero_ && std::memchr(line.data(), 0, line.size())) zero_ = true;
+  if (IsAscii(line)) return;
+  nonAscii_ = true;
+  const bool utf8 = IsValidUtf8(line), gb = IsValidGb18030(line);
+  if (!utf8 && firstInvalidUtf8Line == 0) firstInvalidUtf8Line = lines_;
+  utf8Lines += utf8;
+  gbOnlyLines += gb && !utf8;
+  utf8Valid_ = utf8Valid_ && utf8;
+  gbValid_ = gbValid_ && gb;
+  if (!utf8Valid_ || !gbValid_) return;  // settled already
+  for (const std::string& n : gb_) gbHits_ += OccursAtBoundary(line, n, TextEncoding::Gb18030);
+  for (const std::string& n : utf8_) utf8Hits_ += OccursAtBoundary(line, n, TextEncoding::Utf8);
+  if (detectorBytes_ < kDetectorBytes) {
+    if (!detector_) detector_ = uchardet_new();
+    uchardet_handle_data(static_cast<uchardet_t>(detector_), line.data(), line.size());
+    uchardet_handle_data(static_cast<uchardet_t>(detector_), "\n", 1);
+    detectorBytes_ += line.size() + 1;
+  }
+}
+
+EncodingDecider::Choice EncodingDecider::Decide() {
+  if (!nonAscii_) return {TextEncoding::Utf8, false};
+  if (!utf8Valid_) return {TextEncoding::Gb18030, false};
+  if (!gbValid_) return {TextEncoding::Utf8, false};
+  if (utf8Hits_ > 0 && gbHits_ == 0) return {TextEncoding::Utf8, true};
+  if (gbHits_ > 0 && utf8Hits_ == 0) return {TextEncoding::Gb18030, true};
+  auto* d = static_cast<uchardet_t>(detector_);
+  if (!d) return {TextEncoding::Utf8, true};
+  uchardet_data_end(d);
+  return {IsGbName(uchardet_get_charset(d)) ? TextEncoding::Gb18030 : TextEncoding::Utf8, true};
 }
 
 std::string ReplaceAllInLine(std::string_view line, std::string_view from, std::string_view to,
@@ -53,8 +142,33 @@ std::string ReplaceAllInLine(std::string_view line, std::string_view from, std::
   return out;
 }
 
-std::string ReplaceInContent(std::string_view content, const std::vector<Pair>& pairs) {
-  const TextEncoding enc = DetectEncoding(content);
+namespace {
+FileStatus FromStep(LineReader::Step step) {
+  return step == LineReader::Step::TooLong ? FileStatus::TooLarge : FileStatus::Failed;
+}
+}  // namespace
+
+FileStatus ReplaceInFile(RewriteIo& io, const std::vector<Pair>& pairs,
+                         const std::function<FileStatus()>& beforeWrite,
+                         EncodingDecider::Choice* choice, std::size_t maxLine) {
+  std::vector<Bytes> needles;
+  for (const Pair& p : pairs) needles.push_back(p.first);
+  EncodingDecider decider(needles);
+  LineReader::Step step;
+  {
+    LineReader reader(io, maxLine, true);
+    while ((step = reader.Next()) == LineReader::Step::Line) decider.AddLine(reader.line);
+    if (step == LineReader::Step::ZeroByte) return FileStatus::NotText;
+    if (step != LineReader::Step::End) return FromStep(step);
+  }
+  const EncodingDecider::Choice decided = decider.Decide();
+  if (choice) *choice = decided;
+  if (beforeWrite) {
+    const FileStatus s = beforeWrite();
+    if (s != FileStatus::Done) return s;
+  }
+
+  const TextEncoding enc = decided.encoding;
   std::vector<std::pair<std::string, std::string>> active;
   for (const Pair& p : pairs) {
     if (enc == TextEncoding::Gb18030) {
@@ -64,24 +178,40 @@ std::string ReplaceInContent(std::string_view content, const std::vector<Pair>& 
     auto from = GbToUtf8(p.first);
     auto to = GbToUtf8(p.second);
     // A pair with no UTF-8 form has nothing to match in UTF-8 text.
-    active.emplace_back(from && to ? *from : std::string(), to ? *to : std::string());
+    if (from && to) active.emplace_back(std::move(*from), std::move(*to));
   }
-  std::string out;
-  out.reserve(content.size() + content.size() / 16);
+  if (!io.Rewind()) return FileStatus::Failed;
+  LineReader reader(io, maxLine);
+  bool started = false;
   std::string line, next;
-  ForEachLine(content, [&](std::string_view raw, bool hasBreak) {
-    // Most lines hold no old string: they are copied once, straight to out.
-    std::string_view current = raw;
+  while ((step = reader.Next()) == LineReader::Step::Line) {
+    // Most lines hold no old string: nothing is copied for them until the
+    // first change, and then they go straight to the output.
+    std::string_view current = reader.line;
+    bool changed = false;
     for (const auto& [from, to] : active) {
       if (from.empty() || current.find(from) == std::string_view::npos) continue;
       next = ReplaceAllInLine(current, from, to, enc);
+      if (next == current) continue;
       line.swap(next);
       current = line;
+      changed = true;
     }
-    out.append(current);
-    if (hasBreak) out.append("\r\n");
-  });
-  return out;
+    if (!started && !changed) continue;
+    if (!started) {
+      if (!io.CopyOriginal(0, reader.offset)) return FileStatus::Failed;
+      started = true;
+    }
+    if (!io.Write(current) || !io.Write(reader.lineBreak)) return FileStatus::Failed;
+  }
+  if (step != LineReader::Step::End) return FromStep(step);
+  return started ? FileStatus::Done : FileStatus::Unchanged;
+}
+
+std::string ReplaceInContent(std::string_view content, const std::vector<Pair>& pairs) {
+  StringRewriteIo io(content);
+  const FileStatus s = ReplaceInFile(io, pairs, nullptr);
+  return s == FileStatus::Done ? io.output() : std::string(content);
 }
 
 }  // namespace ulmaro

@@ -24,4 +24,48 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+std::string CaseDetourPath(const std::string& from) {
+  const auto slash = from.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : from.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? from : from.substr(slash + 1);
+  return dir + "." + name + ".ulmaro-case";
+}
+
+const char* FileStatusText(FileStatus status) {
+  switch (status) {
+    case FileStatus::Done: return "完成";
+    case FileStatus::Unchanged: return "未改变";
+    case FileStatus::Missing: return "文件不存在";
+    case FileStatus::Directory: return "是目录";
+    case FileStatus::NotRegular: return "不是普通文件";
+    case FileStatus::Exists: return "名称已被占用";
+    case FileStatus::Denied: return "没有权限";
+    case FileStatus::NameTooLong: return "名称太长";
+    case FileStatus::Changed: return "文件在处理期间被替换或改动";
+    case FileStatus::TooLarge: return "行太长或内存不足";
+    case FileStatus::NotText: return "不是文本文件";
+    case FileStatus::Failed: return "读写出错";
+  }
+  return "";
+}
+
+std::optional<std::string_view> StringRewriteIo::Read() {
+  const std::string_view part = original_.substr(pos_, chunk_);
+  pos_ += part.size();
+  return part;
+}
+
+bool StringRewriteIo::Write(std::string_view bytes) {
+  started_ = true;
+  output_.append(bytes);
+  return true;
+}
+
+bool StringRewriteIo::CopyOriginal(std::uint64_t offset, std::uint64_t length) {
+  started_ = true;
+  if (offset > original_.size() || length > original_.size() - offset) return false;
+  output_.append(original_.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+  return true;
+}
+
 }  // namespace ulmaro

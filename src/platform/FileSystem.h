@@ -2,8 +2,11 @@
 // The one door to the file system. Paths and names here are native bytes
 // (UTF-8 on this platform); the core converts at this edge.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ulmaro {
@@ -23,13 +26,85 @@ enum class RenameStatus {
   PermissionDenied,  // also a read-only file system
   NameTooLong,
   Failed,            // any other refusal
+  // A case-only rename went through CaseDetourPath(from) and could not get
+  // out again: the entry now stands under that name.
+  Stranded,
 };
+
+// Where a case-only rename parks the entry on its way: "." + name +
+// ".ulmaro-case" beside it.
+std::string CaseDetourPath(const std::string& from);
+
+// The outcome of copying or rewriting one file.
+enum class FileStatus {
+  Done,
+  Unchanged,    // the transform kept the file as it was; nothing written
+  Missing,      // no such file
+  Directory,    // a directory, which is never copied or rewritten
+  NotRegular,   // a FIFO, device, socket or a link where none is wanted;
+                // for a copy's target: a name taken by anything but a file
+  Exists,       // the target name holds a regular file already
+  Denied,       // no permission (to write the file, or in its directory)
+  NameTooLong,  // a name the volume cannot hold
+  Changed,      // the path no longer names the file that was read
+  TooLarge,     // a line too long to hold, or memory ran out
+  NotText,      // holds a zero byte: images, archives, office files
+  Failed,       // anything else (disk full, I/O error, ...)
+};
+// A short reason for the user, UTF-8.
+const char* FileStatusText(FileStatus status);
+
+// The file a rewrite works on, as FileSystem::RewriteFile hands it over.
+class RewriteIo {
+ public:
+  virtual ~RewriteIo() = default;
+  // The next bytes of the original: an empty view at its end, nullopt on a
+  // read error. The view lives until the next call.
+  virtual std::optional<std::string_view> Read() = 0;
+  // Starts reading from the beginning again (for a second pass).
+  virtual bool Rewind() = 0;
+  // The new content is what Write and CopyOriginal append, in order.
+  // CopyOriginal appends `length` bytes of the original from `offset`
+  // without reading them through memory. Nothing is written, and the file
+  // stays untouched, until one of the two is called.
+  virtual bool Write(std::string_view bytes) = 0;
+  virtual bool CopyOriginal(std::uint64_t offset, std::uint64_t length) = 0;
+  virtual std::uint64_t Size() const = 0;
+};
+// A RewriteIo over bytes in memory, handing them out `chunk` bytes at a
+// time: for texts that are not files, and for tests.
+class StringRewriteIo final : public RewriteIo {
+ public:
+  explicit StringRewriteIo(std::string_view original, std::size_t chunk = 1 << 20)
+      : original_(original), chunk_(chunk == 0 ? 1 : chunk) {}
+  std::optional<std::string_view> Read() override;
+  bool Rewind() override {
+    pos_ = 0;
+    return true;
+  }
+  bool Write(std::string_view bytes) override;
+  bool CopyOriginal(std::uint64_t offset, std::uint64_t length) override;
+  std::uint64_t Size() const override { return original_.size(); }
+  bool started() const { return started_; }
+  const std::string& output() const { return output_; }
+
+ private:
+  std::string_view original_;
+  std::size_t chunk_, pos_ = 0;
+  bool started_ = false;
+  std::string output_;
+};
+
+// Returns Done to replace the file with what was written, Unchanged to keep
+// it (whatever was written is dropped), or the reason the file fails.
+using RewriteFn = std::function<FileStatus(RewriteIo& io)>;
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Entries of a directory except "." and "..", or nullopt when unreadable.
+  // Entries of a directory except "." and "..", or nullopt when it cannot be
+  // read to its end (a listing cut short by a read error is no listing).
   virtual std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir) = 0;
   virtual bool IsFile(const std::string& path) = 0;       // exists, not a directory
   virtual bool IsDirectory(const std::string& path) = 0;  // follows symbolic links
@@ -48,14 +123,44 @@ class FileSystem {
   // of letter case alone succeeds on case-insensitive volumes too.
   virtual RenameStatus RenameNoReplace(const std::string& from, const std::string& to) = 0;
 
-  // Copies a regular file to a new file, keeping its permission bits; never
-  // overwrites and leaves no partial file behind when it fails.
-  virtual bool CopyNoOverwrite(const std::string& from, const std::string& to) = 0;
+  // Copies a regular file (through a link the path names) to a new file,
+  // keeping its owner, group, mode and extended attributes where permitted;
+  // set-ID bits only stay with the original owner and group. Never
+  // overwrites; the copy is complete and on disk before it gets its name, so
+  // a failure or a kill leaves no partial file under `to`. Anything but a
+  // regular file is refused without being opened for reading.
+  virtual FileStatus CopyNoOverwrite(const std::string& from, const std::string& to) = 0;
 
+  // A whole regular file; nullopt for anything else or when unreadable.
   virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
-  // Replaces a file's contents as a whole: afterwards it holds either the old
-  // or the new bytes, never a mix. Keeps the mode; writes through a link.
+  // Creates or replaces a file as a whole: afterwards it holds either the
+  // old or the new bytes, never a mix. An existing file is rewritten as
+  // RewriteFile does.
   virtual bool WriteFileAtomic(const std::string& path, const std::string& data) = 0;
+
+  // Rewrites a regular file through `transform`, in bounded memory:
+  //
+  //   fs.RewriteFile(path, [&](RewriteIo& io) {
+  //     while (auto chunk = io.Read()) { if (chunk->empty()) break; ... }
+  //     io.Rewind();                        // a second pass, if one is needed
+  //     ... io.CopyOriginal(0, unchangedPrefix); io.Write(newBytes); ...
+  //     return FileStatus::Done;            // or Unchanged, or a failure
+  //   });
+  //
+  // The file is opened once (a link the path names is followed, a link
+  // swapped in later is not), and anything but a regular file is refused
+  // before the transform runs. The new content goes into a temporary beside
+  // the file (unnamed where the volume allows), which takes over the
+  // original's owner, group, mode and extended attributes (ACLs included)
+  // and replaces it by one rename after an fsync; the directory is synced
+  // afterwards. A file the user may not write fails with Denied, and one
+  // whose path names another file by then, or which changed meanwhile, fails
+  // with Changed; either way it stays untouched and no temporary remains.
+  virtual FileStatus RewriteFile(const std::string& path, const RewriteFn& transform) = 0;
+
+  // Removes temporaries that earlier rewrites in `dir` left behind when they
+  // were killed, as long as no process still holds them.
+  virtual void RemoveStaleTemporaries(const std::string& /*dir*/) {}
 };
 
 // The real one for this platform.

@@ -1,14 +1,20 @@
 #include "platform/PosixFileSystem.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <cctype>
+#include <new>
 #include <random>
 
 namespace ulmaro {
@@ -18,13 +24,35 @@ namespace {
 // Closes a descriptor on every path out.
 struct Fd {
   int fd = -1;
+  Fd() = default;
   explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
+  ~Fd() { Reset(); }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  void Reset(int f = -1) {
+    if (fd >= 0) ::close(fd);
+    fd = f;
+  }
 };
+
+FileStatus FromErrno(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR: return FileStatus::Missing;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return FileStatus::Denied;
+    case ENAMETOOLONG: return FileStatus::NameTooLong;
+    case EEXIST: return FileStatus::Exists;
+    case ELOOP:
+    case ENXIO:
+    case ENODEV: return FileStatus::NotRegular;
+    case EISDIR: return FileStatus::Directory;
+    case ENOMEM: return FileStatus::TooLarge;
+    default: return FileStatus::Failed;
+  }
+}
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -39,20 +67,34 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Reads fd to its end, handing each chunk to `take`; false on a read error
-// or when `take` refuses a chunk.
-template <typename Take>
-bool ReadChunks(int fd, Take&& take) {
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
+// Appends `length` bytes of `in` from `offset` to `out`: in the kernel where
+// it can (sharing extents on volumes that allow it), else through a buffer.
+bool CopyRange(int in, std::uint64_t offset, std::uint64_t length, int out) {
+  auto off = static_cast<off64_t>(offset);
+  while (length > 0) {
+    const ssize_t n = ::copy_file_range(in, &off, out, nullptr, length, 0);
+    if (n > 0) {
+      length -= static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) {  // the original got shorter meanwhile
+      errno = EIO;
       return false;
     }
-    if (!take(buffer, static_cast<std::size_t>(n))) return false;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+    static thread_local char buffer[1 << 16];
+    while (length > 0) {
+      const std::size_t want = length < sizeof buffer ? static_cast<std::size_t>(length) : sizeof buffer;
+      const ssize_t r = ::pread(in, buffer, want, off);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      if (!WriteAll(out, buffer, static_cast<std::size_t>(r))) return false;
+      off += r;
+      length -= static_cast<std::uint64_t>(r);
+    }
   }
+  return true;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -62,13 +104,186 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A name beside `path` that nobody else uses, for a temporary entry.
-std::string TemporaryBeside(const std::string& path) {
-  static std::mt19937_64 rng{std::random_device{}()};
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".ulmaro-%016llx",
-                static_cast<unsigned long long>(rng()));
-  return DirectoryOf(path) + "/" + suffix;
+std::string NameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RandomSuffix() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string s(6, '0');
+  std::uint64_t v = rng();
+  for (char& c : s) {
+    c = digits[v % 62];
+    v /= 62;
+  }
+  return s;
+}
+
+constexpr std::string_view kTempMark = ".ulmaro-tmp-";
+
+// ".NAME.ulmaro-tmp-XXXXXX", or ".ulmaro-tmp-XXXXXX" where that is too long
+// for the volume: a leftover says what it is and whose it was.
+std::string TemporaryName(const std::string& forName, bool shortForm) {
+  return (shortForm ? std::string() : "." + forName) + std::string(kTempMark) + RandomSuffix();
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool ProcFdUsable() {
+  static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+  return usable;
+}
+
+// A regular file opened for reading, with the directory that holds it.
+struct Opened {
+  Fd dir, file;
+  std::string dirPath, name;
+  std::string userPath;  // as given; a link here is followed once
+  bool throughLink = false;
+  struct stat st {};
+};
+
+// Opens `path` without blocking on a FIFO and without following a link
+// that was not there when the path was resolved. Anything but a regular
+// file is refused before it is opened (opening a device may act on it).
+FileStatus OpenRegular(const std::string& path, Opened& o) {
+  o.userPath = path;
+  struct stat lst;
+  if (::lstat(path.c_str(), &lst) != 0) return FromErrno(errno);
+  std::string target = path;
+  if (S_ISLNK(lst.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return FromErrno(errno);
+    target = real;
+    std::free(real);
+    o.throughLink = true;
+  }
+  o.dirPath = DirectoryOf(target);
+  o.name = NameOf(target);
+  o.dir.Reset(::open(o.dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (o.dir.fd < 0) return FromErrno(errno);
+  struct stat before;
+  if (::fstatat(o.dir.fd, o.name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) return FromErrno(errno);
+  if (S_ISDIR(before.st_mode)) return FileStatus::Directory;
+  if (!S_ISREG(before.st_mode)) return FileStatus::NotRegular;
+  o.file.Reset(::openat(o.dir.fd, o.name.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (o.file.fd < 0) return FromErrno(errno);
+  if (::fstat(o.file.fd, &o.st) != 0) return FromErrno(errno);
+  if (!S_ISREG(o.st.st_mode) || !SameFile(o.st, before)) return FileStatus::NotRegular;
+  return FileStatus::Done;
+}
+
+// A new file beside the one it will become, locked while this process
+// holds it so that a clean-up never takes it. Unnamed where the volume
+// allows: a kill then leaves nothing behind.
+struct Temporary {
+  int dir = -1;
+  Fd fd;
+  std::string name;  // empty while unnamed
+  ~Temporary() { Drop(); }
+  void Drop() {
+    if (!name.empty()) ::unlinkat(dir, name.c_str(), 0);
+    name.clear();
+    fd.Reset();
+  }
+  // The name is the caller's now.
+  void Keep() { name.clear(); }
+};
+
+FileStatus MakeTemporary(int dir, const std::string& forName, bool unnamed, Temporary& t) {
+  t.dir = dir;
+  if (unnamed && ProcFdUsable()) {
+    const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      t.fd.Reset(fd);
+      ::flock(fd, LOCK_EX);
+      return FileStatus::Done;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+      return FromErrno(errno);
+  }
+  bool shortForm = false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName(forName, shortForm);
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      t.fd.Reset(fd);
+      t.name = std::move(name);
+      ::flock(fd, LOCK_EX);
+      return FileStatus::Done;
+    }
+    if (errno == ENAMETOOLONG && !shortForm) {
+      shortForm = true;
+      continue;
+    }
+    if (errno != EEXIST) return FromErrno(errno);
+  }
+  return FileStatus::Failed;
+}
+
+// Gives an unnamed temporary a name of its own.
+FileStatus NameTemporary(Temporary& t, const std::string& forName) {
+  if (!t.name.empty()) return FileStatus::Done;
+  const std::string self = "/proc/self/fd/" + std::to_string(t.fd.fd);
+  bool shortForm = false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName(forName, shortForm);
+    if (::linkat(AT_FDCWD, self.c_str(), t.dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      t.name = std::move(name);
+      return FileStatus::Done;
+    }
+    if (errno == ENAMETOOLONG && !shortForm) {
+      shortForm = true;
+      continue;
+    }
+    if (errno != EEXIST) return FromErrno(errno);
+  }
+  return FileStatus::Failed;
+}
+
+bool SkippableAttribute(const char* key) {
+  // Namespaces only the administrator may set: an ordinary user's copy goes
+  // on without them, as cp -p does.
+  return std::strncmp(key, "trusted.", 8) == 0 || std::strncmp(key, "security.", 9) == 0;
+}
+
+// Owner, group, mode and extended attributes of `st`/`from` onto `to`.
+// Set-ID bits stay only when owner and group do.
+FileStatus CopyAttributes(int from, const struct stat& st, int to) {
+  mode_t mode = st.st_mode & 07777;
+  if (::fchown(to, st.st_uid, st.st_gid) != 0) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  if (::fchmod(to, mode) != 0) return FromErrno(errno);
+
+  ssize_t size = ::flistxattr(from, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP ? FileStatus::Done : FromErrno(errno);
+  std::string keys(static_cast<std::size_t>(size), '\0');
+  size = ::flistxattr(from, keys.data(), keys.size());
+  if (size < 0) return FromErrno(errno);
+  keys.resize(static_cast<std::size_t>(size));
+  std::string value;
+  for (std::size_t at = 0; at < keys.size(); at += std::strlen(keys.c_str() + at) + 1) {
+    const char* key = keys.c_str() + at;
+    const ssize_t n = ::fgetxattr(from, key, nullptr, 0);
+    if (n < 0) {
+      if (SkippableAttribute(key)) continue;
+      return FromErrno(errno);
+    }
+    value.resize(static_cast<std::size_t>(n));
+    const ssize_t got = ::fgetxattr(from, key, value.data(), value.size());
+    if (got < 0) return FromErrno(errno);
+    if (::fsetxattr(to, key, value.data(), static_cast<std::size_t>(got), 0) != 0 &&
+        !SkippableAttribute(key))
+      return FromErrno(errno);
+  }
+  // Setting an ACL may have cleared set-ID bits the mode asks for; the ACL
+  // itself leaves the permission bits as the original's.
+  if ((mode & (S_ISUID | S_ISGID)) != 0 && ::fchmod(to, mode) != 0) return FromErrno(errno);
+  return FileStatus::Done;
 }
 
 int RawRenameNoReplace(const std::string& from, const std::string& to) {
@@ -89,15 +304,161 @@ int RawRenameNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// Code points of a UTF-8 text folded to lower case; nullopt when it is not
+// valid UTF-8 or the system has no UTF-8 locale.
+std::optional<std::u32string> FoldedCodePoints(std::string_view s) {
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (!utf8) return std::nullopt;
+  std::u32string out;
+  std::mbstate_t state{};
+  const char* p = s.data();
+  const char* end = p + s.size();
+  const locale_t old = ::uselocale(utf8);
+  bool ok = true;
+  while (p < end) {
+    wchar_t wc;
+    const std::size_t n = std::mbrtowc(&wc, p, static_cast<std::size_t>(end - p), &state);
+    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) {
+      ok = false;
+      break;
+    }
+    out.push_back(static_cast<char32_t>(::towlower_l(static_cast<wint_t>(wc), utf8)));
+    p += n;
+  }
+  ::uselocale(old);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+// Two names of one directory that differ in letter case alone.
+bool DifferInCaseAlone(const std::string& from, const std::string& to) {
+  if (from == to || DirectoryOf(from) != DirectoryOf(to)) return false;
+  const std::string a = NameOf(from), b = NameOf(to);
+  const auto fa = FoldedCodePoints(a), fb = FoldedCodePoints(b);
+  if (fa && fb) return *fa == *fb;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Whether the directory of `path` lists an entry of exactly that name (a
+// case-insensitive volume lists only the name it was created under).
+bool ListsExactName(const std::string& path) {
+  DIR* d = ::opendir(DirectoryOf(path).c_str());
+  if (!d) return true;
+  const std::string name = NameOf(path);
+  bool found = false;
+  while (dirent* e = ::readdir(d))
+    if (name == e->d_name) {
+      found = true;
+      break;
+    }
+  ::closedir(d);
+  return found;
+}
+
+// The rewrite's side of RewriteIo: reads the original by chunks, collects
+// the new content in a temporary made on the first write.
+class PosixRewriteIo final : public RewriteIo {
+ public:
+  PosixRewriteIo(Opened& o, bool unnamed) : o_(o), unnamed_(unnamed) {}
+
+  std::optional<std::string_view> Read() override {
+    if (in_.empty()) in_.resize(kChunk);
+    while (true) {
+      const ssize_t n = ::read(o_.file.fd, in_.data(), in_.size());
+      if (n >= 0) return std::string_view(in_.data(), static_cast<std::size_t>(n));
+      if (errno != EINTR) return std::nullopt;
+    }
+  }
+  bool Rewind() override { return ::lseek(o_.file.fd, 0, SEEK_SET) == 0; }
+  bool Write(std::string_view bytes) override {
+    if (!Start()) return false;
+    out_.append(bytes);
+    return out_.size() < kChunk || Flush();
+  }
+  bool CopyOriginal(std::uint64_t offset, std::uint64_t length) override {
+    if (!Start() || !Flush()) return false;
+    if (!CopyRange(o_.file.fd, offset, length, temp_.fd.fd)) return Fail(FromErrno(errno));
+    return true;
+  }
+  std::uint64_t Size() const override { return static_cast<std::uint64_t>(o_.st.st_size); }
+
+  bool started() const { return started_; }
+  FileStatus status() const { return status_; }
+  Temporary& temporary() { return temp_; }
+  bool Flush() {
+    if (status_ != FileStatus::Done) return false;
+    if (!out_.empty() && !WriteAll(temp_.fd.fd, out_.data(), out_.size())) return Fail(FromErrno(errno));
+    out_.clear();
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 20;
+
+  bool Fail(FileStatus s) {
+    if (status_ == FileStatus::Done) status_ = s == FileStatus::Done ? FileStatus::Failed : s;
+    return false;
+  }
+  // The first write: the file must be one the user may write (a rename
+  // over it would need only the directory), then the temporary is made.
+  bool Start() {
+    if (status_ != FileStatus::Done) return false;
+    if (started_) return true;
+    started_ = true;
+    if (::faccessat(o_.dir.fd, o_.name.c_str(), W_OK, AT_EACCESS) != 0) return Fail(FromErrno(errno));
+    const FileStatus s = MakeTemporary(o_.dir.fd, o_.name, unnamed_, temp_);
+    if (s != FileStatus::Done) return Fail(s);
+    return true;
+  }
+
+  Opened& o_;
+  bool unnamed_;
+  bool started_ = false;
+  FileStatus status_ = FileStatus::Done;
+  std::string in_, out_;
+  Temporary temp_;
+};
+
+// Whether the path still leads to the file and directory that were read.
+bool StillTheSame(const Opened& o) {
+  struct stat now, dirNow, dirThen, fileNow;
+  if (::fstatat(o.dir.fd, o.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, o.st))
+    return false;
+  if (::stat(o.dirPath.c_str(), &dirNow) != 0 || ::fstat(o.dir.fd, &dirThen) != 0 ||
+      !SameFile(dirNow, dirThen))
+    return false;
+  if (o.throughLink && (::stat(o.userPath.c_str(), &now) != 0 || !SameFile(now, o.st))) return false;
+  // Written to meanwhile: the new content would drop those changes.
+  if (::fstat(o.file.fd, &fileNow) != 0 || fileNow.st_size != o.st.st_size ||
+      fileNow.st_mtim.tv_sec != o.st.st_mtim.tv_sec || fileNow.st_mtim.tv_nsec != o.st.st_mtim.tv_nsec)
+    return false;
+  return true;
+}
+
 }  // namespace
+
+bool IsTemporaryName(std::string_view name) {
+  if (name.empty() || name.front() != '.' || name.size() < kTempMark.size() + 6) return false;
+  const std::size_t mark = name.size() - 6 - kTempMark.size();
+  if (name.substr(mark, kTempMark.size()) != kTempMark) return false;
+  for (const char c : name.substr(name.size() - 6))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
 
 std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return std::nullopt;
   std::vector<DirEntry> out;
   const int dfd = ::dirfd(d);
-  errno = 0;
-  while (dirent* e = ::readdir(d)) {
+  while (true) {
+    errno = 0;
+    dirent* e = readEntry(d);
+    if (!e) break;
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     DirEntry entry{e->d_name, false};
     if (e->d_type == DT_DIR) {
@@ -108,7 +469,11 @@ std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const std::s
     }
     out.push_back(std::move(entry));
   }
+  // readdir ends with a null both at the end and on an error; only errno
+  // tells them apart.
+  const int error = errno;
   ::closedir(d);
+  if (error != 0) return std::nullopt;
   return out;
 }
 
@@ -157,73 +522,142 @@ RenameStatus PosixFileSystem::RenameNoReplace(const std::string& from, const std
   if (e != EEXIST) return RenameStatusOfErrno(e);
 
   // The target "exists": on a case-insensitive volume it may be the source
-  // itself under another case. Then go through a temporary name.
+  // itself under another case. Only then go through a detour name; a hard
+  // link under another name is a taken target like any other.
   struct stat dst;
   if (::lstat(from.c_str(), &src) != 0) return RenameStatus::SourceMissing;
-  if (::lstat(to.c_str(), &dst) != 0 || dst.st_dev != src.st_dev || dst.st_ino != src.st_ino)
+  if (!DifferInCaseAlone(from, to) || ::lstat(to.c_str(), &dst) != 0 || !SameFile(dst, src))
     return RenameStatus::TargetExists;
-  const std::string temp = TemporaryBeside(from);
-  if (RawRenameNoReplace(from, temp) != 0) return RenameStatus::Failed;
-  if (RawRenameNoReplace(temp, to) != 0) {
-    RawRenameNoReplace(temp, from);
-    return RenameStatus::Failed;
-  }
-  return RenameStatus::Done;
+  if (src.st_nlink > 1 && ListsExactName(to)) return RenameStatus::TargetExists;
+  const std::string detour = CaseDetourPath(from);
+  if (RawRenameNoReplace(from, detour) != 0) return RenameStatus::Failed;
+  if (RawRenameNoReplace(detour, to) == 0) return RenameStatus::Done;
+  if (RawRenameNoReplace(detour, from) == 0) return RenameStatus::Failed;
+  return RenameStatus::Stranded;
 }
 
-bool PosixFileSystem::CopyNoOverwrite(const std::string& from, const std::string& to) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) return false;
-  struct stat st;
-  if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (out.fd < 0) return false;
+FileStatus PosixFileSystem::CopyNoOverwrite(const std::string& from, const std::string& to) {
+  Opened o;
+  FileStatus s = OpenRegular(from, o);
+  if (s != FileStatus::Done) return s;
+  const std::string toName = NameOf(to);
+  Fd dir(::open(DirectoryOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) return FromErrno(errno);
+  struct stat taken;
+  if (::fstatat(dir.fd, toName.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+    return S_ISREG(taken.st_mode) ? FileStatus::Exists : FileStatus::NotRegular;
+  if (errno != ENOENT) return FromErrno(errno);
 
-  bool ok = ReadChunks(in.fd, [&](const char* chunk, std::size_t n) {
-    return WriteAll(out.fd, chunk, n);
-  });
-  ok = ok && ::fchmod(out.fd, st.st_mode & 07777) == 0;
-  if (::close(out.fd) != 0) ok = false;
-  out.fd = -1;
-  if (!ok) ::unlink(to.c_str());
-  return ok;
+  Temporary temp;
+  s = MakeTemporary(dir.fd, toName, unnamedTemporaries, temp);
+  if (s != FileStatus::Done) return s;
+  if (!CopyRange(o.file.fd, 0, static_cast<std::uint64_t>(o.st.st_size), temp.fd.fd)) return FromErrno(errno);
+  s = CopyAttributes(o.file.fd, o.st, temp.fd.fd);
+  if (s != FileStatus::Done) return s;
+  if (::fsync(temp.fd.fd) != 0) return FromErrno(errno);
+
+  // Only a complete copy that is on disk takes the name, and never from
+  // anyone else.
+  if (temp.name.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(temp.fd.fd);
+    if (::linkat(AT_FDCWD, self.c_str(), dir.fd, toName.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      return FromErrno(errno);
+  } else if (::renameat2(dir.fd, temp.name.c_str(), dir.fd, toName.c_str(), RENAME_NOREPLACE) == 0) {
+    temp.Keep();
+  } else {
+    if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno);
+    if (::linkat(dir.fd, temp.name.c_str(), dir.fd, toName.c_str(), 0) != 0) return FromErrno(errno);
+  }
+  return FileStatus::Done;
 }
 
 std::optional<std::string> PosixFileSystem::ReadFile(const std::string& path) {
-  Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) return std::nullopt;
-  struct stat st;
-  if (::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  Opened o;
+  if (OpenRegular(path, o) != FileStatus::Done) return std::nullopt;
   std::string data;
-  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  const bool ok = ReadChunks(in.fd, [&](const char* chunk, std::size_t n) {
-    data.append(chunk, n);
-    return true;
-  });
-  if (!ok) return std::nullopt;
-  return data;
+  if (o.st.st_size > 0) data.reserve(static_cast<std::size_t>(o.st.st_size));
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(o.file.fd, buffer, sizeof buffer);
+    if (n == 0) return data;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+FileStatus PosixFileSystem::RewriteFile(const std::string& path, const RewriteFn& transform) {
+  Opened o;
+  FileStatus s = OpenRegular(path, o);
+  if (s != FileStatus::Done) return s;
+  PosixRewriteIo io(o, unnamedTemporaries);
+  try {
+    s = transform(io);
+  } catch (const std::bad_alloc&) {
+    s = FileStatus::TooLarge;
+  }
+  // A write the transform saw fail has its own, better reason.
+  if (s != FileStatus::Done && s != FileStatus::Unchanged && io.status() != FileStatus::Done) return io.status();
+  if (s != FileStatus::Done) return s;
+  if (!io.started()) return FileStatus::Unchanged;
+  if (!io.Flush()) return io.status();
+  Temporary& temp = io.temporary();
+  s = CopyAttributes(o.file.fd, o.st, temp.fd.fd);
+  if (s != FileStatus::Done) return s;
+  if (::fsync(temp.fd.fd) != 0) return FromErrno(errno);
+  s = NameTemporary(temp, o.name);
+  if (s != FileStatus::Done) return s;
+  if (!StillTheSame(o)) return FileStatus::Changed;
+  if (::renameat(o.dir.fd, temp.name.c_str(), o.dir.fd, o.name.c_str()) != 0) return FromErrno(errno);
+  temp.Keep();
+  ::fsync(o.dir.fd);
+  return FileStatus::Done;
 }
 
 bool PosixFileSystem::WriteFileAtomic(const std::string& path, const std::string& data) {
-  // Write through a symbolic link: the link stays, its target is replaced.
-  std::string target = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
   struct stat st;
-  const bool existed = ::stat(target.c_str(), &st) == 0;
-  const std::string temp = TemporaryBeside(target);
-  Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (out.fd < 0) return false;
-  bool ok = WriteAll(out.fd, data.data(), data.size());
-  ok = ok && ::fchmod(out.fd, existed ? (st.st_mode & 07777) : 0644) == 0;
-  ok = ok && ::fsync(out.fd) == 0;
-  if (::close(out.fd) != 0) ok = false;
-  out.fd = -1;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
+    return RewriteFile(path, [&](RewriteIo& io) {
+             return io.Write(data) ? FileStatus::Done : FileStatus::Failed;
+           }) == FileStatus::Done;
+  }
+  // A new file: made complete under a temporary name, then moved in
+  // without replacing one that appeared meanwhile.
+  Fd dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) return false;
+  const std::string name = NameOf(path);
+  Temporary temp;
+  if (MakeTemporary(dir.fd, name, false, temp) != FileStatus::Done) return false;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (!WriteAll(temp.fd.fd, data.data(), data.size()) || ::fchmod(temp.fd.fd, 0666 & ~mask) != 0 ||
+      ::fsync(temp.fd.fd) != 0)
+    return false;
+  if (::renameat2(dir.fd, temp.name.c_str(), dir.fd, name.c_str(), RENAME_NOREPLACE) != 0) return false;
+  temp.Keep();
+  ::fsync(dir.fd);
+  return true;
+}
+
+void PosixFileSystem::RemoveStaleTemporaries(const std::string& dirPath) {
+  DIR* d = ::opendir(dirPath.c_str());
+  if (!d) return;
+  const int dir = ::dirfd(d);
+  const uid_t me = ::geteuid();
+  while (dirent* e = ::readdir(d)) {
+    if (!IsTemporaryName(e->d_name)) continue;
+    Fd fd(::openat(dir, e->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    struct stat st, again;
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (me != 0 && st.st_uid != me) continue;
+    // A live rewrite holds its temporary locked from creation to rename.
+    if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;
+    if (::fstatat(dir, e->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, again))
+      ::unlinkat(dir, e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 FileSystem& SystemFileSystem() {

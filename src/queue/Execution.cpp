@@ -18,12 +18,33 @@ Bytes BackupName(const QueueItem& row) {
          ExtractFileExt(row.OriginalName);
 }
 
-void BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row) {
-  if (!backup) return;
+std::optional<FileStatus> BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row) {
+  if (!backup) return std::nullopt;
   const auto from = NativePathOf(row);
   const auto to = GbToUtf8(BackupName(row));
-  if (!from || !to) return;
-  fs.CopyNoOverwrite(*from, *to);
+  if (!from) return FileStatus::Missing;
+  if (!to) return FileStatus::NameTooLong;
+  const FileStatus s = fs.CopyNoOverwrite(*from, *to);
+  switch (s) {
+    case FileStatus::Done:
+    case FileStatus::Exists:
+    case FileStatus::Directory:
+    case FileStatus::Missing: return std::nullopt;
+    default: return s;
+  }
+}
+
+std::vector<Bytes> ExecutionReport::Lines(const RenameQueue& queue) const {
+  std::vector<Bytes> out;
+  for (const FailedBackup& b : failedBackups)
+    out.push_back(GbText("备份失败：") + b.backupName + GbText("（") + GbText(FileStatusText(b.reason)) +
+                  GbText("）"));
+  for (const auto& [row, where] : stranded) {
+    bool exact;
+    out.push_back(GbText("改名未完成，") + queue[row].Path + "/" + queue[row].OriginalName +
+                  GbText(" 现在的名称是：") + NativeToGbMarked(where, exact));
+  }
+  return out;
 }
 
 Bytes ProgressText(std::size_t done, std::size_t total) {
@@ -39,24 +60,34 @@ bool IsPlainName(std::string_view n) {
          n.find('\0') == std::string_view::npos;
 }
 
-RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from,
-                               const Bytes& to) {
+std::optional<std::pair<std::string, std::string>> RenamePaths(const Bytes& path, const Bytes& from,
+                                                               const Bytes& to) {
   const auto dir = GbToUtf8(path);
   const auto oldName = GbToUtf8(from);
   const auto newName = GbToUtf8(to);
-  if (!dir || !oldName || !newName) return RenameStatus::InvalidName;
-  if (!IsPlainName(*oldName) || !IsPlainName(*newName)) return RenameStatus::InvalidName;
-  return fs.RenameNoReplace(JoinPath(*dir, *oldName), JoinPath(*dir, *newName));
+  if (!dir || !oldName || !newName) return std::nullopt;
+  if (!IsPlainName(*oldName) || !IsPlainName(*newName)) return std::nullopt;
+  return std::make_pair(JoinPath(*dir, *oldName), JoinPath(*dir, *newName));
 }
 
-void ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress) {
+RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from, const Bytes& to) {
+  const auto paths = RenamePaths(path, from, to);
+  return paths ? fs.RenameNoReplace(paths->first, paths->second) : RenameStatus::InvalidName;
+}
+
+ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress) {
+  ExecutionReport report;
   const std::size_t n = queue.size();
   for (std::size_t i = 0; i < n; ++i) {
     QueueItem& row = queue[i];
-    BackupQueueItem(fs, backup, row);
-    const RenameStatus status = row.Undecodable
-                                    ? RenameStatus::InvalidName
-                                    : RenameInDirectory(fs, row.Path, row.OriginalName, row.NewName);
+    const auto paths = row.Undecodable ? std::nullopt : RenamePaths(row.Path, row.OriginalName, row.NewName);
+    RenameStatus status = RenameStatus::InvalidName;
+    if (paths) {
+      if (const auto failed = BackupQueueItem(fs, backup, row))
+        report.failedBackups.push_back({i, BackupName(row), *failed});
+      status = fs.RenameNoReplace(paths->first, paths->second);
+      if (status == RenameStatus::Stranded) report.stranded.emplace_back(i, CaseDetourPath(paths->first));
+    }
     const bool ok = status == RenameStatus::Done;
     if (ok) row.OriginalName = row.NewName;
     row.Result = ok ? RowResult::Succeeded : RowResult::Failed;
@@ -64,6 +95,7 @@ void ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const Progres
     row.Verdict = RowVerdict::NotPreviewed;
     if (progress) progress(i + 1, n);
   }
+  return report;
 }
 
 }  // namespace ulmaro

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "queue/QueueItem.h"
@@ -17,8 +19,27 @@ std::optional<std::string> NativePathOf(const QueueItem& row);
 Bytes BackupName(const QueueItem& row);
 
 // When `backup` is set, copies the row's file to its backup name unless that
-// name exists. The outcome is not reported.
-void BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row);
+// name holds a file already (an older backup, which stays). Returns why the
+// backup could not be made, or nullopt when it was made, was not asked for,
+// an older one stays, the row is a directory (never backed up) or its entry
+// is gone (the row fails on its own).
+std::optional<FileStatus> BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row);
+
+// What a run has to tell beyond each row's 成功 or 失败.
+struct ExecutionReport {
+  struct FailedBackup {
+    std::size_t row;
+    Bytes backupName;  // as it was when the backup was tried
+    FileStatus reason;
+  };
+  std::vector<FailedBackup> failedBackups;
+  // Rows whose entry a blocked case-only rename left under another name,
+  // with that name (native).
+  std::vector<std::pair<std::size_t, std::string>> stranded;
+  bool empty() const { return failedBackups.empty() && stranded.empty(); }
+  // One line per item: "备份失败：..." and "文件现在的名称：...".
+  std::vector<Bytes> Lines(const RenameQueue& queue) const;
+};
 
 // "正在处理中...　　　已完成：" + done * 100 / total + "％".
 Bytes ProgressText(std::size_t done, std::size_t total);
@@ -27,14 +48,21 @@ Bytes ProgressText(std::size_t done, std::size_t total);
 // not "." or "..", no "/" and no zero byte.
 bool IsPlainName(std::string_view nativeName);
 
+// The native paths of Path/from and Path/to, or nullopt when a name cannot
+// be converted exactly or would leave the directory: such a rename is
+// refused before anything is touched.
+std::optional<std::pair<std::string, std::string>> RenamePaths(const Bytes& path, const Bytes& from,
+                                                               const Bytes& to);
+
 // Renames Path/from to Path/to without replacing anything. InvalidName when a
 // name cannot be converted exactly or would leave the directory.
 RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from, const Bytes& to);
 
 // Backs up (on request) and renames every row in order, writing the outcome
 // (Result, Failure) into it and clearing its verdict; `progress` is told
-// after each row. An undecodable row fails with InvalidName untried.
+// after each row. An undecodable or refused row fails with InvalidName
+// untried and without a backup.
 using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;
-void ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress);
+ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress);
 
 }  // namespace ulmaro

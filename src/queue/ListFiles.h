@@ -14,7 +14,15 @@ std::string QueueExportText(const RenameQueue& queue);
 // One caption per line, CR LF after each.
 std::string ListExportText(const std::vector<Bytes>& captions);
 // The rows an imported file gives: one per line, empty lines included.
-// A file that is UTF-8 with non-ASCII characters is converted to GB18030.
+// The file's encoding is decided as for contents (EncodingDecider); a
+// byte-order mark says UTF-8 or UTF-16 and is dropped. A UTF-8 file with a
+// few bytes that are not UTF-8 stays UTF-8: those become "?" and the first
+// such row is named in `invalidRow` (1-based; 0 when there is none).
+struct ImportedList {
+  std::vector<Bytes> lines;
+  std::size_t invalidRow = 0;
+};
+ImportedList ImportList(std::string_view fileBytes);
 std::vector<Bytes> ImportLines(std::string_view fileBytes);
 
 // prefix + YYYYMMDDHHNNSS of the local time, through StripInvalidChars.

@@ -67,6 +67,8 @@ ReasonTexts StatusTexts(RenameStatus s) {
     case RenameStatus::PermissionDenied: return {"没有权限", "permission denied"};
     case RenameStatus::NameTooLong: return {"名称太长", "the name is too long"};
     case RenameStatus::Failed: return {"其他错误", "other error"};
+    case RenameStatus::Stranded:
+      return {"改名未完成，该项留在临时名称下", "the rename stopped half-way; the entry has a temporary name"};
   }
   return {"", ""};
 }

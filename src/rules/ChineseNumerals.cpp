@@ -172,13 +172,19 @@ Bytes DigitsToChinese(std::string_view name) {
     out += value < 1e15 ? NumberToChinese(value) : run;
     run.clear();
   };
-  for (const char c : name) {
-    if (c >= '0' && c <= '9') {
+  // By characters: the 2nd and 4th bytes of a four-byte character are
+  // digit bytes, yet no digits.
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t n = CharLength(name, i);
+    const char c = name[i];
+    if (n == 1 && c >= '0' && c <= '9') {
       run += c;
+      ++i;
       continue;
     }
     flush();
-    out += c;
+    out.append(name.substr(i, n));
+    i += n;
   }
   flush();
   return out;

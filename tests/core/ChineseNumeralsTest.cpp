@@ -59,6 +59,8 @@ TEST(ChineseNumerals, NameConversions) {
       {"无数字", "无数字"},          {"１２", "１２"},             // full-width digits stay
       {"id1234567890123456.txt", "id1234567890123456.txt"},      // 10^15 or more: copied
       {"id999999999999999", "id九百九十九兆九千九百九十九亿九千九百九十九万九千九百九十九"},
+      // Four-byte characters hold digit bytes, yet no digits: never torn.
+      {"Ö.txt", "Ö.txt"}, {"song😀3.mp3", "song😀三.mp三"}, {"한국1.txt", "한국一.txt"},
   };
   for (const auto& c : toChinese) EXPECT_EQ(DigitsToChinese(G(c.name)), G(c.toChinese)) << c.name;
 

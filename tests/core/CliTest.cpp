@@ -183,7 +183,7 @@ TEST(Cli, ListAndContentRunTheTwoLists) {
               "--backup", "a.txt", "dir", "readme"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "a.txt\t成功\nreadme\t成功\n");
-  EXPECT_EQ(d.ReadFile("a.txt"), "c\r\nc\r\n");
+  EXPECT_EQ(d.ReadFile("a.txt"), "c\nc\n");
   EXPECT_EQ(d.ReadFile("a~bak.txt"), "a\nb\n");
   EXPECT_EQ(d.ReadFile("readme"), "cc");
 

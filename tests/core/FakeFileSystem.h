@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 
 #include "platform/FileSystem.h"
@@ -16,6 +17,9 @@ class FakeFileSystem : public ulmaro::FileSystem {
   std::map<std::string, Node> nodes;  // absolute paths
   std::string cwd = "/";
   std::set<std::string> failRenameFrom, failCopyTo, failWrite;
+  // Renames from these end half-way, under CaseDetourPath(from).
+  std::set<std::string> strandRenameFrom;
+  bool throwOnRead = false;  // ReadFile runs out of memory
   // Runs just before a rename looks at its target (another process's move).
   std::function<void(const std::string& from, const std::string& to)> beforeRename;
   std::vector<std::string> log;
@@ -66,6 +70,11 @@ class FakeFileSystem : public ulmaro::FileSystem {
     if (beforeRename) beforeRename(from, to);
     if (!nodes.count(from)) return ulmaro::RenameStatus::SourceMissing;
     if (failRenameFrom.count(from)) return ulmaro::RenameStatus::Failed;
+    if (strandRenameFrom.count(from)) {
+      nodes[ulmaro::CaseDetourPath(from)] = nodes[from];
+      nodes.erase(from);
+      return ulmaro::RenameStatus::Stranded;
+    }
     if (from == to) return ulmaro::RenameStatus::Done;
     if (nodes.count(to)) return ulmaro::RenameStatus::TargetExists;
     std::map<std::string, Node> moved;
@@ -80,14 +89,32 @@ class FakeFileSystem : public ulmaro::FileSystem {
     nodes.insert(moved.begin(), moved.end());
     return ulmaro::RenameStatus::Done;
   }
-  bool CopyNoOverwrite(const std::string& f, const std::string& t) override {
+  ulmaro::FileStatus CopyNoOverwrite(const std::string& f, const std::string& t) override {
+    using ulmaro::FileStatus;
     const std::string from = Abs(f), to = Abs(t);
     log.push_back("copy " + from + " -> " + to);
-    if (!IsFile(from) || nodes.count(to) || failCopyTo.count(to)) return false;
+    if (!nodes.count(from)) return FileStatus::Missing;
+    if (nodes[from].isDirectory) return FileStatus::Directory;
+    if (nodes.count(to)) return nodes[to].isDirectory ? FileStatus::NotRegular : FileStatus::Exists;
+    if (failCopyTo.count(to)) return FileStatus::Denied;
     nodes[to] = nodes[from];
-    return true;
+    return FileStatus::Done;
+  }
+  ulmaro::FileStatus RewriteFile(const std::string& p, const ulmaro::RewriteFn& transform) override {
+    using ulmaro::FileStatus;
+    if (!nodes.count(Abs(p))) return FileStatus::Missing;
+    if (IsDirectory(p)) return FileStatus::Directory;
+    const std::string original = nodes[Abs(p)].data;
+    ulmaro::StringRewriteIo io(original, 7);  // small chunks: lines cross them
+    const FileStatus s = transform(io);
+    if (s != FileStatus::Done) return s;
+    if (!io.started()) return FileStatus::Unchanged;
+    if (failWrite.count(Abs(p))) return FileStatus::Denied;
+    nodes[Abs(p)].data = io.output();
+    return FileStatus::Done;
   }
   std::optional<std::string> ReadFile(const std::string& p) override {
+    if (throwOnRead) throw std::bad_alloc();
     if (!IsFile(p)) return std::nullopt;
     return nodes[Abs(p)].data;
   }

@@ -92,11 +92,15 @@ TEST(BadInput, ListFilesImportAsTheyStand) {
   EXPECT_EQ(ImportLines(Corpus("zero-bytes.lst")), (std::vector<Bytes>{std::string("a\0b", 3), "c"}));
   EXPECT_EQ(ImportLines(Corpus("invalid-gb.lst")), (std::vector<Bytes>{"ok", "\xD6", "\x81\x30", "end"}));
   EXPECT_EQ(ImportLines(Corpus("only-cr.lst")), (std::vector<Bytes>{"one", "two", "", "three"}));
-  // A UTF-8 byte-order mark is no line break: it stays in the first row.
-  const auto bom = ImportLines(Corpus("utf8-bom.lst"));
-  ASSERT_EQ(bom.size(), 2u);
-  EXPECT_EQ(bom[0], *Utf8ToGb("\xEF\xBB\xBF第一"));
-  EXPECT_EQ(bom[1], G("第二"));
+  // A UTF-8 byte-order mark is no part of the first row.
+  EXPECT_EQ(ImportLines(Corpus("utf8-bom.lst")), (std::vector<Bytes>{G("第一"), G("第二")}));
+  // UTF-16 with its mark, either byte order.
+  EXPECT_EQ(ImportLines(std::string("\xFF\xFE\x2C\x7B\x00\x4E\n\0x\0", 10)), (std::vector<Bytes>{G("第一"), "x"}));
+  EXPECT_EQ(ImportLines(std::string("\xFE\xFF\x7B\x2C\0\n\xD8\x3D\xDE\x00", 10)), (std::vector<Bytes>{G("第"), G("😀")}));
+  // One stray byte in a UTF-8 list: named by its row, the rest stays UTF-8.
+  const auto stray = ImportList("第一\n第二\xFF\n第三 a\n");
+  EXPECT_EQ(stray.invalidRow, 2u);
+  EXPECT_EQ(stray.lines, (std::vector<Bytes>{G("第一"), G("第二") + "?", G("第三 a")}));
   const std::string hugeLine(10 * 1024 * 1024, 'x');
   const auto rows = ImportLines(hugeLine + "\n");
   ASSERT_EQ(rows.size(), 1u);

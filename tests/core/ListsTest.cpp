@@ -53,19 +53,61 @@ TEST(LineBuffer, SplitsAndRoundTrips) {
 TEST(ContentReplace, PairsChainPerLineAtCharacterBoundaries) {
   const std::vector<Pair> ab_bc = {{"a", "b"}, {"b", "c"}};
   const std::vector<Pair> bc_ab = {{"b", "c"}, {"a", "b"}};
-  EXPECT_EQ(ReplaceInContent("ab\nba", ab_bc), "cc\r\ncc");
-  EXPECT_EQ(ReplaceInContent("ab\nba", bc_ab), "bc\r\ncb");
+  EXPECT_EQ(ReplaceInContent("ab\nba", ab_bc), "cc\ncc");
+  EXPECT_EQ(ReplaceInContent("ab\nba", bc_ab), "bc\ncb");
   EXPECT_EQ(ReplaceInContent("aaa", {{"aa", "b"}}), "ba");
-  EXPECT_EQ(ReplaceInContent("ABC abc\n", {{"abc", "x"}}), "ABC x\r\n");
-  EXPECT_EQ(ReplaceInContent("x\ny\n", {{"", "z"}}), "x\r\ny\r\n");
+  EXPECT_EQ(ReplaceInContent("ABC abc\n", {{"abc", "x"}}), "ABC x\n");
   EXPECT_EQ(ReplaceInContent("", {{"a", "b"}}), "");
   EXPECT_EQ(ReplaceInContent("keep", {{"e", ""}}), "kp");
   // A one-byte old string never matches a second byte (亜 is 81 41).
   EXPECT_EQ(ReplaceInContent("\x81\x41" "A", {{"A", "b"}}), "\x81\x41" "b");
   // UTF-8 text: the pairs are converted, boundaries are UTF-8 ones.
-  EXPECT_EQ(ReplaceInContent("我的文件\n", {{G("文件"), G("图片")}}), "我的图片\r\n");
+  EXPECT_EQ(ReplaceInContent("我的文件\n", {{G("文件"), G("图片")}}), "我的图片\n");
   // GB18030 text is matched as GB18030.
   EXPECT_EQ(ReplaceInContent(G("我的文件"), {{G("文件"), G("图片")}}), G("我的图片"));
+}
+
+TEST(ContentReplace, EveryLineKeepsItsOwnBreak) {
+  // LF stays LF, CR LF stays CR LF, a lone CR stays, a last line without a
+  // break gets none; an empty old string changes nothing.
+  EXPECT_EQ(ReplaceInContent("#!/bin/sh\na\r\na\ra", {{"a", "b"}}), "#!/bin/sh\nb\r\nb\rb");
+  EXPECT_EQ(ReplaceInContent("x\ny\n", {{"", "z"}}), "x\ny\n");
+  // Lines longer than the reader's chunks, breaks split across chunks.
+  const std::string longLine(3000, 'q');
+  const std::string text = longLine + "a\r\n" + longLine + "\r";
+  StringRewriteIo io(text, 7);
+  ASSERT_EQ(ReplaceInFile(io, {{"a", "b"}}, nullptr), FileStatus::Done);
+  EXPECT_EQ(io.output(), longLine + "b\r\n" + longLine + "\r");
+  // A line beyond the limit ends the file instead of growing memory.
+  const std::string huge(5000, 'a');
+  StringRewriteIo big(huge, 512);
+  EXPECT_EQ(ReplaceInFile(big, {{"a", "b"}}, nullptr, nullptr, 1000), FileStatus::TooLarge);
+}
+
+TEST(ContentReplace, EachFileIsReadInTheEncodingThatFitsIt) {
+  struct Case {
+    std::string content;
+    std::vector<Pair> pairs;
+    TextEncoding encoding;
+    bool closeCall;
+  };
+  const Case cases[] = {
+      // ASCII: this system's encoding, so a Chinese new string goes in as UTF-8.
+      {"hello\n", {{"hello", G("你好")}}, TextEncoding::Utf8, false},
+      {"中 hello\n", {{"hello", "x"}}, TextEncoding::Utf8, false},  // UTF-8 only
+      {G("中文 hello\n"), {{"hello", "x"}}, TextEncoding::Gb18030, false},  // not UTF-8
+      // Valid in both readings: where the old string occurs decides.
+      {G("模式=1\r\n目录=2\r\n"), {{G("模式"), "mode"}}, TextEncoding::Gb18030, true},
+  };
+  for (const Case& c : cases) {
+    StringRewriteIo io(c.content);
+    EncodingDecider::Choice choice;
+    ReplaceInFile(io, c.pairs, nullptr, &choice);
+    EXPECT_EQ(choice.encoding, c.encoding) << c.content;
+    EXPECT_EQ(choice.closeCall, c.closeCall) << c.content;
+  }
+  EXPECT_EQ(ReplaceInContent("hello\n", {{"hello", G("你好")}}), "你好\n");
+  EXPECT_EQ(ReplaceInContent(G("模式=1\r\n目录=2\r\n"), {{G("模式"), "mode"}}), G("mode=1\r\n目录=2\r\n"));
 }
 
 TEST(BlockMoves, WorkedExamples) {
@@ -170,7 +212,7 @@ TEST(ReplaceInFiles, RewritesTextSkipsBinaryAndStopsAtTheFirstFailure) {
   ASSERT_TRUE(error);
   EXPECT_EQ(*error, G("无法读取文件 \"/d/missing\""));
   EXPECT_EQ(done, std::vector<std::size_t>{1});
-  EXPECT_EQ(*fs.ReadFile("/d/1.txt"), "x\r\nb");
+  EXPECT_EQ(*fs.ReadFile("/d/1.txt"), "x\nb");
   EXPECT_EQ(*fs.ReadFile("/d/1~bak.txt"), "a\nb");
   EXPECT_EQ(*fs.ReadFile("/d/bin.png"), std::string("a\0a\n", 4));
   EXPECT_FALSE(fs.Exists("/d/bin~bak.png"));

@@ -88,16 +88,16 @@ TEST(PosixCopy, KeepsModeAndNeverOverwrites) {
   TempDir d;
   PosixFileSystem fs;
   d.WriteFile("a.sh", "#!/bin/sh\n", 0750);
-  ASSERT_TRUE(fs.CopyNoOverwrite(d / "a.sh", d / "b.sh"));
+  ASSERT_EQ(fs.CopyNoOverwrite(d / "a.sh", d / "b.sh"), FileStatus::Done);
   EXPECT_EQ(d.ReadFile("b.sh"), "#!/bin/sh\n");
   EXPECT_EQ(ModeOf(d / "b.sh"), 0750);
   d.WriteFile("c", "old");
-  EXPECT_FALSE(fs.CopyNoOverwrite(d / "a.sh", d / "c"));
+  EXPECT_EQ(fs.CopyNoOverwrite(d / "a.sh", d / "c"), FileStatus::Exists);
   EXPECT_EQ(d.ReadFile("c"), "old");
   d.MakeDir("dir");
-  EXPECT_FALSE(fs.CopyNoOverwrite(d / "dir", d / "dir2"));
+  EXPECT_EQ(fs.CopyNoOverwrite(d / "dir", d / "dir2"), FileStatus::Directory);
   EXPECT_FALSE(d.Exists("dir2"));
-  EXPECT_FALSE(fs.CopyNoOverwrite(d / "missing", d / "m2"));
+  EXPECT_EQ(fs.CopyNoOverwrite(d / "missing", d / "m2"), FileStatus::Missing);
   EXPECT_FALSE(d.Exists("m2"));
 }
 
@@ -109,7 +109,7 @@ TEST(PosixCopy, FailedCopyLeavesNoPartialFile) {
   // write() reports EFBIG instead.
   const bool ok = [&] {
     FileSizeLimit limit(1000);
-    return fs.CopyNoOverwrite(d / "big", d / "copy");
+    return fs.CopyNoOverwrite(d / "big", d / "copy") == FileStatus::Done;
   }();
   EXPECT_FALSE(ok);
   EXPECT_FALSE(d.Exists("copy"));

@@ -399,13 +399,11 @@ TEST_F(Preview, ContentTellsWhichFilesChangeAndHowOften) {
   const auto before = fs.nodes;
   auto p = PreviewContent(q, pairs, DirectoryAtRowPath(q, fs), fs);
   EXPECT_FALSE(p.error);
-  ASSERT_EQ(p.changes.size(), 3u);
+  ASSERT_EQ(p.changes.size(), 2u);  // breaks.txt keeps its line break: no change
   EXPECT_EQ(p.changes[0].row, 0u);
   EXPECT_EQ(p.changes[0].replacements, 3u);  // a->b, then both b->c
   EXPECT_EQ(p.changes[1].row, 2u);
   EXPECT_EQ(p.changes[1].replacements, 3u);
-  EXPECT_EQ(p.changes[2].row, 4u);  // only its line break changes
-  EXPECT_EQ(p.changes[2].replacements, 0u);
   EXPECT_EQ(fs.nodes.size(), before.size());
   EXPECT_EQ(fs.nodes["/d/a.txt"].data, "a\nb\n");
 

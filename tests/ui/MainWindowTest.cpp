@@ -630,7 +630,7 @@ class MainWindowTest : public QObject {
     w.oldStrings().Append({"a", "b"});
     w.newStrings().Append({"b", "c"});
     w.Button30->click();
-    QCOMPARE(QString::fromStdString(dir_->ReadFile("1.txt")), QStringLiteral("c\r\nc"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("1.txt")), QStringLiteral("c\nc"));
     QCOMPARE(QString::fromStdString(dir_->ReadFile("2.txt")), QStringLiteral("cc"));
     QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
     QCOMPARE(Column(w, 3), QStringList(3, QString()));
