@@ -10,7 +10,7 @@ namespace ulmaro {
 
 ExecutionReport RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldList,
                              const std::vector<Bytes>& newList, bool backup, FileSystem& fs,
-                             const ProgressFn& progress) {
+                             const ProgressFn& progress, RunObserver* observer) {
   ExecutionReport report;
   if (queue.empty()) return report;
   const Bytes dir = queue[0].Path;
@@ -22,9 +22,9 @@ ExecutionReport RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldLi
     const auto paths = RenamePaths(dir, from, to);
     RenameStatus status = RenameStatus::InvalidName;
     if (paths) {
-      if (const auto failed = BackupQueueItem(fs, backup, row))
+      if (const auto failed = BackupQueueItem(fs, backup, row, observer))
         report.failedBackups.push_back({i, BackupName(row), *failed});
-      status = fs.RenameNoReplace(paths->first, paths->second);
+      status = ObservedRename(fs, *paths, observer);
       if (status == RenameStatus::Stranded) report.stranded.emplace_back(i, CaseDetourPath(paths->first));
     }
     if (status == RenameStatus::Done) {

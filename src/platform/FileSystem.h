@@ -18,6 +18,17 @@ struct DirEntry {
 
 enum class EntryKind { Missing, File, Directory };
 
+// Which entry a name stands for: a rename keeps all three, so the journal
+// can tell later whether a name still holds the entry a run moved there.
+// Inode numbers are reused at once after a delete; the birth time (when the
+// volume records one) tells a new entry under an old number apart.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t birth = 0;  // nanoseconds since the epoch; 0 where unknown
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 enum class RenameStatus {
   Done,
   TargetExists,      // another entry holds the new name; both untouched
@@ -113,6 +124,14 @@ class FileSystem {
   virtual EntryKind Kind(const std::string& path) {
     if (IsDirectory(path)) return EntryKind::Directory;
     return Exists(path) ? EntryKind::File : EntryKind::Missing;
+  }
+
+  // The entry under `path` itself (links not followed), or nullopt when there
+  // is none. A file system that cannot tell answers nullopt, and undo then
+  // refuses every row rather than guess.
+  virtual std::optional<FileId> Identify(const std::string& path) {
+    (void)path;
+    return std::nullopt;
   }
 
   virtual std::string CurrentDirectory() = 0;

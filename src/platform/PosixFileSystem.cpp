@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <wctype.h>
@@ -497,6 +498,22 @@ EntryKind PosixFileSystem::Kind(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::File;
   return ::lstat(path.c_str(), &st) == 0 ? EntryKind::File : EntryKind::Missing;
+}
+
+std::optional<FileId> PosixFileSystem::Identify(const std::string& path) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_INO | STATX_BTIME, &sx) == 0) {
+    FileId id{::makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, 0};
+    if (sx.stx_mask & STATX_BTIME)
+      id.birth = static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1000000000u +
+                 sx.stx_btime.tv_nsec;
+    return id;
+  }
+  if (errno != ENOSYS) return std::nullopt;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
 }
 
 std::string PosixFileSystem::CurrentDirectory() {

@@ -18,13 +18,15 @@ Bytes BackupName(const QueueItem& row) {
          ExtractFileExt(row.OriginalName);
 }
 
-std::optional<FileStatus> BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row) {
+std::optional<FileStatus> BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row,
+                                          RunObserver* observer) {
   if (!backup) return std::nullopt;
   const auto from = NativePathOf(row);
   const auto to = GbToUtf8(BackupName(row));
   if (!from) return FileStatus::Missing;
   if (!to) return FileStatus::NameTooLong;
   const FileStatus s = fs.CopyNoOverwrite(*from, *to);
+  if (s == FileStatus::Done && observer) observer->BackupMade(*from, *to);
   switch (s) {
     case FileStatus::Done:
     case FileStatus::Exists:
@@ -70,12 +72,30 @@ std::optional<std::pair<std::string, std::string>> RenamePaths(const Bytes& path
   return std::make_pair(JoinPath(*dir, *oldName), JoinPath(*dir, *newName));
 }
 
-RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from, const Bytes& to) {
-  const auto paths = RenamePaths(path, from, to);
-  return paths ? fs.RenameNoReplace(paths->first, paths->second) : RenameStatus::InvalidName;
+RenameStatus ObservedRename(FileSystem& fs, const std::pair<std::string, std::string>& paths,
+                            RunObserver* observer) {
+  if (!observer) return fs.RenameNoReplace(paths.first, paths.second);
+  // Both paths are JoinPath(dir, name) with a plain name: the last "/" splits them.
+  const auto split = [](const std::string& p) {
+    const auto slash = p.rfind('/');
+    return std::make_pair(p.substr(0, slash == 0 ? 1 : slash), p.substr(slash + 1));
+  };
+  const auto [dir, from] = split(paths.first);
+  const std::string to = split(paths.second).second;
+  if (!observer->BeforeRename(dir, from, to)) return RenameStatus::Failed;
+  const RenameStatus status = fs.RenameNoReplace(paths.first, paths.second);
+  observer->AfterRename(status);
+  return status;
 }
 
-ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress) {
+RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from, const Bytes& to,
+                               RunObserver* observer) {
+  const auto paths = RenamePaths(path, from, to);
+  return paths ? ObservedRename(fs, *paths, observer) : RenameStatus::InvalidName;
+}
+
+ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
+                             RunObserver* observer) {
   ExecutionReport report;
   const std::size_t n = queue.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -83,9 +103,9 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     const auto paths = row.Undecodable ? std::nullopt : RenamePaths(row.Path, row.OriginalName, row.NewName);
     RenameStatus status = RenameStatus::InvalidName;
     if (paths) {
-      if (const auto failed = BackupQueueItem(fs, backup, row))
+      if (const auto failed = BackupQueueItem(fs, backup, row, observer))
         report.failedBackups.push_back({i, BackupName(row), *failed});
-      status = fs.RenameNoReplace(paths->first, paths->second);
+      status = ObservedRename(fs, *paths, observer);
       if (status == RenameStatus::Stranded) report.stranded.emplace_back(i, CaseDetourPath(paths->first));
     }
     const bool ok = status == RenameStatus::Done;

@@ -8,6 +8,7 @@
 
 #include "platform/FileSystem.h"
 #include "queue/QueueItem.h"
+#include "queue/RunObserver.h"
 
 namespace ulmaro {
 
@@ -22,8 +23,9 @@ Bytes BackupName(const QueueItem& row);
 // name holds a file already (an older backup, which stays). Returns why the
 // backup could not be made, or nullopt when it was made, was not asked for,
 // an older one stays, the row is a directory (never backed up) or its entry
-// is gone (the row fails on its own).
-std::optional<FileStatus> BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row);
+// is gone (the row fails on its own). A backup made is told to `observer`.
+std::optional<FileStatus> BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row,
+                                          RunObserver* observer = nullptr);
 
 // What a run has to tell beyond each row's 成功 or 失败.
 struct ExecutionReport {
@@ -54,15 +56,24 @@ bool IsPlainName(std::string_view nativeName);
 std::optional<std::pair<std::string, std::string>> RenamePaths(const Bytes& path, const Bytes& from,
                                                                const Bytes& to);
 
+// Renames `paths` (from RenamePaths) without replacing anything, telling
+// `observer` (the run journal) before and after. A rename the observer
+// vetoes (it could not be recorded) does not happen and answers Failed.
+RenameStatus ObservedRename(FileSystem& fs, const std::pair<std::string, std::string>& paths,
+                            RunObserver* observer);
+
 // Renames Path/from to Path/to without replacing anything. InvalidName when a
 // name cannot be converted exactly or would leave the directory.
-RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from, const Bytes& to);
+RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& from, const Bytes& to,
+                               RunObserver* observer = nullptr);
 
 // Backs up (on request) and renames every row in order, writing the outcome
 // (Result, Failure) into it and clearing its verdict; `progress` is told
 // after each row. An undecodable or refused row fails with InvalidName
-// untried and without a backup.
+// untried and without a backup. `observer` (the run journal) hears of every
+// backup made and every rename tried.
 using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;
-ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress);
+ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
+                             RunObserver* observer = nullptr);
 
 }  // namespace ulmaro

@@ -13,6 +13,7 @@ class FakeFileSystem : public ulmaro::FileSystem {
   struct Node {
     bool isDirectory = false;
     std::string data;
+    std::uint64_t ino = 0;  // kept by renames, new for every created entry
   };
   std::map<std::string, Node> nodes;  // absolute paths
   std::string cwd = "/";
@@ -23,9 +24,10 @@ class FakeFileSystem : public ulmaro::FileSystem {
   // Runs just before a rename looks at its target (another process's move).
   std::function<void(const std::string& from, const std::string& to)> beforeRename;
   std::vector<std::string> log;
+  std::uint64_t nextIno = 1;
 
-  void AddFile(const std::string& path, const std::string& data = {}) { nodes[path] = {false, data}; }
-  void AddDir(const std::string& path) { nodes[path] = {true, {}}; }
+  void AddFile(const std::string& path, const std::string& data = {}) { nodes[path] = {false, data, nextIno++}; }
+  void AddDir(const std::string& path) { nodes[path] = {true, {}, nextIno++}; }
 
   std::string Abs(const std::string& p) const {
     if (!p.empty() && p[0] == '/') return Normal(p);
@@ -58,6 +60,11 @@ class FakeFileSystem : public ulmaro::FileSystem {
     return Abs(p) == "/" || (it != nodes.end() && it->second.isDirectory);
   }
   bool Exists(const std::string& p) override { return nodes.count(Abs(p)) > 0; }
+  std::optional<ulmaro::FileId> Identify(const std::string& p) override {
+    const auto it = nodes.find(Abs(p));
+    if (it == nodes.end()) return std::nullopt;
+    return ulmaro::FileId{1, it->second.ino};
+  }
   std::string CurrentDirectory() override { return cwd; }
   bool SetCurrentDirectory(const std::string& d) override {
     if (!IsDirectory(d)) return false;
@@ -98,6 +105,7 @@ class FakeFileSystem : public ulmaro::FileSystem {
     if (nodes.count(to)) return nodes[to].isDirectory ? FileStatus::NotRegular : FileStatus::Exists;
     if (failCopyTo.count(to)) return FileStatus::Denied;
     nodes[to] = nodes[from];
+    nodes[to].ino = nextIno++;
     return FileStatus::Done;
   }
   ulmaro::FileStatus RewriteFile(const std::string& p, const ulmaro::RewriteFn& transform) override {
@@ -120,7 +128,7 @@ class FakeFileSystem : public ulmaro::FileSystem {
   }
   bool WriteFileAtomic(const std::string& p, const std::string& data) override {
     if (IsDirectory(p) || failWrite.count(Abs(p))) return false;
-    nodes[Abs(p)] = {false, data};
+    nodes[Abs(p)] = {false, data, nextIno++};
     return true;
   }
 };

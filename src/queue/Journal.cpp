@@ -1,0 +1,829 @@
+#include "queue/Journal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string_view>
+
+#include "Version.h"
+#include "text/Codec.h"
+
+namespace ulmaro {
+
+namespace {
+
+// ---- names as JSON ----
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(std::string_view in) {
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= in.size(); i += 3) {
+    const unsigned v = static_cast<unsigned char>(in[i]) << 16 |
+                       static_cast<unsigned char>(in[i + 1]) << 8 |
+                       static_cast<unsigned char>(in[i + 2]);
+    out += kBase64[v >> 18 & 63];
+    out += kBase64[v >> 12 & 63];
+    out += kBase64[v >> 6 & 63];
+    out += kBase64[v & 63];
+  }
+  if (const std::size_t rest = in.size() - i; rest > 0) {
+    unsigned v = static_cast<unsigned char>(in[i]) << 16;
+    if (rest == 2) v |= static_cast<unsigned char>(in[i + 1]) << 8;
+    out += kBase64[v >> 18 & 63];
+    out += kBase64[v >> 12 & 63];
+    out += rest == 2 ? kBase64[v >> 6 & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<std::string> FromBase64(std::string_view in) {
+  if (in.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  unsigned v = 0;
+  int bits = 0;
+  std::size_t pad = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    if (c == '=') {
+      if (i + 2 < in.size()) return std::nullopt;
+      ++pad;
+      continue;
+    }
+    if (pad) return std::nullopt;
+    const char* at = std::strchr(kBase64, c);
+    if (!at || c == '\0') return std::nullopt;
+    v = (v << 6 | static_cast<unsigned>(at - kBase64)) & 0xFFFFFF;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>(v >> bits & 0xFF);
+    }
+  }
+  // Only the canonical spelling is accepted, so a name has one encoding.
+  if (Base64(out) != in) return std::nullopt;
+  return out;
+}
+
+void AppendJsonText(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendName(std::string& out, std::string_view bytes) {
+  if (IsValidUtf8(bytes)) {
+    AppendJsonText(out, bytes);
+  } else {
+    out += "{\"base64\":\"";
+    out += Base64(bytes);
+    out += "\"}";
+  }
+}
+
+void AppendKey(std::string& out, const char* key) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+}
+
+void AppendId(std::string& out, const std::optional<FileId>& id) {
+  if (!id) return;
+  AppendKey(out, "dev");
+  out += std::to_string(id->device);
+  AppendKey(out, "ino");
+  out += std::to_string(id->inode);
+  if (id->birth != 0) {
+    AppendKey(out, "birth");
+    out += std::to_string(id->birth);
+  }
+}
+
+// ---- one record back from JSON ----
+
+struct Value {
+  enum Kind { Text, Number, Name } kind = Text;
+  std::string text;  // Text, and the bytes of a Name
+  std::uint64_t number = 0;
+  bool negative = false;
+};
+using Record = std::map<std::string, Value, std::less<>>;
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A strict reader for the flat objects above: strings, non-negative or
+// negative integers, and {"base64":...} as the only nested object.
+class RecordParser {
+ public:
+  explicit RecordParser(std::string_view s) : s_(s) {}
+
+  std::optional<Record> Parse() {
+    Record r;
+    if (!Object(r, false)) return std::nullopt;
+    Space();
+    if (i_ != s_.size()) return std::nullopt;
+    return r;
+  }
+
+ private:
+  void Space() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
+  }
+  bool Take(char c) {
+    Space();
+    if (i_ < s_.size() && s_[i_] == c) {
+      ++i_;
+      return true;
+    }
+    return false;
+  }
+  bool Hex4(std::uint32_t& v) {
+    if (s_.size() - i_ < 4) return false;
+    v = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = s_[i_++];
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else return false;
+    }
+    return true;
+  }
+  bool String(std::string& out) {
+    if (!Take('"')) return false;
+    out.clear();
+    while (i_ < s_.size()) {
+      const auto c = static_cast<unsigned char>(s_[i_++]);
+      if (c == '"') return IsValidUtf8(out);
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        continue;
+      }
+      if (i_ >= s_.size()) return false;
+      switch (s_[i_++]) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          std::uint32_t cp;
+          if (!Hex4(cp)) return false;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            std::uint32_t low;
+            if (s_.substr(i_, 2) != "\\u") return false;
+            i_ += 2;
+            if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          }
+          AppendUtf8(out, cp);
+          break;
+        }
+        default: return false;
+      }
+    }
+    return false;
+  }
+  bool Number(Value& v) {
+    v.kind = Value::Number;
+    if (i_ < s_.size() && s_[i_] == '-') {
+      v.negative = true;
+      ++i_;
+    }
+    const std::size_t start = i_;
+    v.number = 0;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+      const unsigned d = static_cast<unsigned>(s_[i_] - '0');
+      if (v.number > (UINT64_MAX - d) / 10) return false;
+      v.number = v.number * 10 + d;
+      ++i_;
+    }
+    const std::size_t len = i_ - start;
+    return len > 0 && !(len > 1 && s_[start] == '0');
+  }
+  bool Object(Record& r, bool nested) {
+    if (!Take('{')) return false;
+    if (Take('}')) return true;
+    do {
+      std::string key;
+      if (!String(key) || !Take(':')) return false;
+      Value v;
+      Space();
+      if (i_ >= s_.size()) return false;
+      if (s_[i_] == '"') {
+        if (!String(v.text)) return false;
+      } else if (s_[i_] == '{') {
+        Record inner;
+        if (nested || !Object(inner, true) || inner.size() != 1) return false;
+        const auto b = inner.find("base64");
+        if (b == inner.end() || b->second.kind != Value::Text) return false;
+        auto bytes = FromBase64(b->second.text);
+        if (!bytes) return false;
+        v.kind = Value::Name;
+        v.text = std::move(*bytes);
+      } else if (!Number(v)) {
+        return false;
+      }
+      if (!r.emplace(std::move(key), std::move(v)).second) return false;  // a key twice
+    } while (Take(','));
+    return Take('}');
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+const Value* Field(const Record& r, std::string_view key) {
+  const auto it = r.find(key);
+  return it == r.end() ? nullptr : &it->second;
+}
+const std::string* TextField(const Record& r, std::string_view key) {
+  const Value* v = Field(r, key);
+  return v && v->kind == Value::Text ? &v->text : nullptr;
+}
+const std::string* NameField(const Record& r, std::string_view key) {
+  const Value* v = Field(r, key);
+  return v && (v->kind == Value::Text || v->kind == Value::Name) ? &v->text : nullptr;
+}
+std::optional<std::uint64_t> CountField(const Record& r, std::string_view key) {
+  const Value* v = Field(r, key);
+  if (!v || v->kind != Value::Number || v->negative) return std::nullopt;
+  return v->number;
+}
+// dev and ino come together or not at all; false when only one is there.
+bool IdField(const Record& r, std::optional<FileId>& id) {
+  const auto dev = CountField(r, "dev");
+  const auto ino = CountField(r, "ino");
+  const auto birth = CountField(r, "birth");
+  if (dev.has_value() != ino.has_value() || (birth && !dev)) return false;
+  if (dev) id = FileId{*dev, *ino, birth.value_or(0)};
+  return (Field(r, "dev") == nullptr || dev) && (Field(r, "birth") == nullptr || birth);
+}
+
+// ---- run files ----
+
+constexpr std::string_view kExtension = ".jsonl";
+constexpr std::size_t kStampLength = 22;  // YYYYMMDD-HHMMSS-uuuuuu
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The run id of a journal file name, or nullopt for a file that is not ours.
+std::optional<std::string> RunIdOf(std::string_view fileName) {
+  if (fileName.size() <= kExtension.size() ||
+      fileName.substr(fileName.size() - kExtension.size()) != kExtension)
+    return std::nullopt;
+  const std::string_view id = fileName.substr(0, fileName.size() - kExtension.size());
+  if (id.size() < kStampLength || !AllDigits(id.substr(0, 8)) || id[8] != '-' ||
+      !AllDigits(id.substr(9, 6)) || id[15] != '-' || !AllDigits(id.substr(16, 6)))
+    return std::nullopt;
+  if (id.size() > kStampLength &&
+      (id[kStampLength] != '-' || !AllDigits(id.substr(kStampLength + 1)) ||
+       id.size() > kStampLength + 6))
+    return std::nullopt;
+  return std::string(id);
+}
+
+// Start time first, then the number added for runs of the same microsecond.
+bool OlderId(const std::string& a, const std::string& b) {
+  const int head = a.compare(0, kStampLength, b, 0, kStampLength);
+  if (head != 0) return head < 0;
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+struct Stamp {
+  std::string id, time;
+  std::int64_t unix = 0;
+};
+
+Stamp Now() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+  std::int64_t secs = micros / 1000000;
+  std::int64_t frac = micros % 1000000;
+  if (frac < 0) {
+    frac += 1000000;
+    --secs;
+  }
+  const std::time_t t = static_cast<std::time_t>(secs);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char id[64], time[64];
+  std::snprintf(id, sizeof id, "%04d%02d%02d-%02d%02d%02d-%06lld", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<long long>(frac));
+  std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d.%06lldZ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<long long>(frac));
+  return {id, time, secs};
+}
+
+void Prune(const std::string& dir, std::size_t keep) {
+  const auto files = ListRegularFiles(dir);
+  if (!files) return;
+  std::vector<std::string> ids;
+  for (const auto& f : *files)
+    if (auto id = RunIdOf(f)) ids.push_back(std::move(*id));
+  if (ids.size() <= keep) return;
+  std::sort(ids.begin(), ids.end(), OlderId);
+  for (std::size_t i = 0; i + keep < ids.size(); ++i)
+    RemoveFile(dir + "/" + ids[i] + std::string(kExtension));
+}
+
+const char* ReasonOf(RenameStatus s) {
+  switch (s) {
+    case RenameStatus::TargetExists: return "exists";
+    case RenameStatus::SourceMissing: return "missing";
+    default: return "failed";
+  }
+}
+
+struct Header {
+  std::string id, time, version, frontend, rule, undoes;
+  std::int64_t unix = 0;
+};
+
+std::optional<Header> ParseHeader(std::string_view line, std::string* reason) {
+  auto fail = [&](const char* why) -> std::optional<Header> {
+    if (reason) *reason = why;
+    return std::nullopt;
+  };
+  const auto r = RecordParser(line).Parse();
+  if (!r) return fail("not a journal (no header)");
+  const auto version = CountField(*r, "ulmaro-journal");
+  if (!version) return fail("not a journal (no header)");
+  if (*version != 1) return fail("journal format of another version");
+  Header h;
+  const auto* id = TextField(*r, "id");
+  const auto* time = TextField(*r, "time");
+  const auto* ver = TextField(*r, "version");
+  const auto* front = TextField(*r, "frontend");
+  const auto* rule = NameField(*r, "rule");
+  const Value* unix = Field(*r, "unix");
+  if (!id || !time || !ver || !front || !rule || !unix || unix->kind != Value::Number ||
+      unix->number > static_cast<std::uint64_t>(INT64_MAX))
+    return fail("malformed header");
+  if (*front != "window" && *front != "cli") return fail("malformed header");
+  h.id = *id;
+  h.time = *time;
+  h.version = *ver;
+  h.frontend = *front;
+  h.rule = *rule;
+  h.unix = unix->negative ? -static_cast<std::int64_t>(unix->number)
+                          : static_cast<std::int64_t>(unix->number);
+  if (const Value* u = Field(*r, "undoes")) {
+    if (u->kind != Value::Text || !RunIdOf(u->text + std::string(kExtension)))
+      return fail("malformed header");
+    h.undoes = u->text;
+  }
+  return h;
+}
+
+struct EndRecord {
+  std::uint64_t rows = 0, renamed = 0, failed = 0;
+  RunEnd end = RunEnd::Complete;
+};
+
+std::optional<EndRecord> ParseEnd(const Record& r) {
+  EndRecord e;
+  const auto rows = CountField(r, "rows");
+  const auto renamed = CountField(r, "renamed");
+  const auto failed = CountField(r, "failed");
+  const auto* result = TextField(r, "result");
+  if (!rows || !renamed || !failed || !result) return std::nullopt;
+  if (*result == "complete") e.end = RunEnd::Complete;
+  else if (*result == "stopped") e.end = RunEnd::Stopped;
+  else if (*result == "aborted") e.end = RunEnd::Aborted;
+  else return std::nullopt;
+  e.rows = *rows;
+  e.renamed = *renamed;
+  e.failed = *failed;
+  return e;
+}
+
+// The complete lines of `text`: a last piece without its newline was cut
+// short by a kill (or a full disk) and is left out.
+std::vector<std::string_view> CompleteLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1)
+    lines.push_back(text.substr(start, nl - start));
+  return lines;
+}
+
+std::optional<JournalRun> ParseRun(std::string_view text, const std::string& file,
+                                   const std::string& expectedId, std::string* reason) {
+  auto fail = [&](const std::string& why) -> std::optional<JournalRun> {
+    if (reason) *reason = why;
+    return std::nullopt;
+  };
+  const auto lines = CompleteLines(text);
+  if (lines.empty()) return fail("empty or cut-off journal");
+  const auto header = ParseHeader(lines[0], reason);
+  if (!header) return std::nullopt;
+  if (header->id != expectedId) return fail("id does not match the file name");
+  JournalRun run;
+  run.id = header->id;
+  run.file = file;
+  run.time = header->time;
+  run.unixTime = header->unix;
+  run.version = header->version;
+  run.frontend = header->frontend;
+  run.rule = header->rule;
+  run.undoes = header->undoes;
+  bool ended = false;
+  for (std::size_t n = 1; n < lines.size(); ++n) {
+    const std::string where = "line " + std::to_string(n + 1) + ": ";
+    if (ended) return fail(where + "record after the end");
+    const auto r = RecordParser(lines[n]).Parse();
+    if (!r) return fail(where + "malformed record");
+    const auto* op = TextField(*r, "op");
+    if (!op) return fail(where + "record without op");
+    if (*op == "rename") {
+      const auto row = CountField(*r, "row");
+      const auto* dir = NameField(*r, "dir");
+      const auto* from = NameField(*r, "from");
+      const auto* to = NameField(*r, "to");
+      JournalRow jr;
+      if (!row || *row != run.rows.size() || !dir || !from || !to || !IdField(*r, jr.before))
+        return fail(where + "malformed rename");
+      jr.dir = *dir;
+      jr.from = *from;
+      jr.to = *to;
+      run.rows.push_back(std::move(jr));
+    } else if (*op == "renamed" || *op == "failed") {
+      const auto row = CountField(*r, "row");
+      if (!row || run.rows.empty() || *row != run.rows.size() - 1 ||
+          run.rows.back().outcome != RowOutcome::Unknown)
+        return fail(where + "outcome without its rename");
+      JournalRow& jr = run.rows.back();
+      if (*op == "renamed") {
+        if (!IdField(*r, jr.after)) return fail(where + "malformed outcome");
+        jr.outcome = RowOutcome::Renamed;
+      } else {
+        const auto* why = TextField(*r, "reason");
+        if (!why) return fail(where + "malformed outcome");
+        jr.outcome = RowOutcome::Failed;
+        jr.reason = *why;
+      }
+    } else if (*op == "backup") {
+      const auto* from = NameField(*r, "from");
+      const auto* to = NameField(*r, "to");
+      if (!from || !to) return fail(where + "malformed backup");
+      run.backups.push_back({*from, *to});
+    } else if (*op == "end") {
+      const auto e = ParseEnd(*r);
+      if (!e || e->rows != run.rows.size()) return fail(where + "malformed end");
+      run.end = e->end;
+      ended = true;
+    } else {
+      return fail(where + "unknown record");
+    }
+  }
+  return run;
+}
+
+RunSummary Summarize(const JournalRun& run) {
+  RunSummary s;
+  s.id = run.id;
+  s.file = run.file;
+  s.time = run.time;
+  s.unixTime = run.unixTime;
+  s.frontend = run.frontend;
+  s.rule = run.rule;
+  s.undoes = run.undoes;
+  s.end = run.end;
+  s.rows = run.rows.size();
+  if (!run.rows.empty()) s.directory = run.rows.front().dir;
+  for (const auto& r : run.rows) {
+    if (r.outcome == RowOutcome::Renamed) ++s.renamed;
+    if (r.outcome == RowOutcome::Failed) ++s.failed;
+  }
+  return s;
+}
+
+// The summary from the header, the first row and the end record alone, so
+// that listing 100 runs of 100,000 rows stays quick; nullopt when the file
+// has no end record (or is small), and the whole file must be read.
+std::optional<RunSummary> QuickSummary(const OwnFileText& text, const std::string& file,
+                                       const std::string& id) {
+  if (text.whole) return std::nullopt;
+  const auto headLines = CompleteLines(text.head);
+  if (headLines.size() < 2) return std::nullopt;
+  const auto header = ParseHeader(headLines[0], nullptr);
+  if (!header || header->id != id) return std::nullopt;
+  if (text.tail.empty() || text.tail.back() != '\n') return std::nullopt;
+  const std::string_view tail(text.tail.data(), text.tail.size() - 1);
+  const auto nl = tail.rfind('\n');
+  if (nl == std::string_view::npos) return std::nullopt;
+  const auto endRecord = RecordParser(tail.substr(nl + 1)).Parse();
+  if (!endRecord || !TextField(*endRecord, "op") || *TextField(*endRecord, "op") != "end")
+    return std::nullopt;
+  const auto end = ParseEnd(*endRecord);
+  const auto first = RecordParser(headLines[1]).Parse();
+  if (!end || !first) return std::nullopt;
+  RunSummary s;
+  s.id = header->id;
+  s.file = file;
+  s.time = header->time;
+  s.unixTime = header->unix;
+  s.frontend = header->frontend;
+  s.rule = header->rule;
+  s.undoes = header->undoes;
+  s.end = end->end;
+  s.rows = end->rows;
+  s.renamed = end->renamed;
+  s.failed = end->failed;
+  if (const auto* op = TextField(*first, "op"); op && *op == "rename")
+    if (const auto* dir = NameField(*first, "dir")) s.directory = *dir;
+  return s;
+}
+
+}  // namespace
+
+// ---- writing ----
+
+Journal::Journal(FileSystem& fs, std::unique_ptr<AppendOnlyFile> file, std::string id,
+                 std::string path)
+    : fs_(fs), file_(std::move(file)), id_(std::move(id)), path_(std::move(path)) {}
+
+Journal::~Journal() {
+  if (!finished_) FinishAs("aborted");
+}
+
+std::unique_ptr<Journal> Journal::Begin(FileSystem& fs, const std::string& journalDir,
+                                        const RunHeader& header, std::string* error) {
+  if (!MakePrivateDirectory(journalDir, error)) return nullptr;
+  const Stamp stamp = Now();
+  std::unique_ptr<AppendOnlyFile> file;
+  std::string id, path;
+  for (int k = 1; !file; ++k) {
+    if (k > 99) {
+      if (error) *error = journalDir + ": " + std::strerror(EEXIST);
+      return nullptr;
+    }
+    id = k == 1 ? stamp.id : stamp.id + "-" + std::to_string(k);
+    path = journalDir + "/" + id + std::string(kExtension);
+    int err = 0;
+    file = AppendOnlyFile::Create(path, &err);
+    if (!file && err != EEXIST) {
+      if (error) *error = path + ": " + std::strerror(err);
+      return nullptr;
+    }
+  }
+  std::string rec = "{\"ulmaro-journal\":1";
+  AppendKey(rec, "id");
+  AppendJsonText(rec, id);
+  AppendKey(rec, "time");
+  AppendJsonText(rec, stamp.time);
+  AppendKey(rec, "unix");
+  rec += std::to_string(stamp.unix);
+  AppendKey(rec, "version");
+  AppendJsonText(rec, ULMARO_VERSION);
+  AppendKey(rec, "frontend");
+  AppendJsonText(rec, header.frontend == Frontend::Cli ? "cli" : "window");
+  AppendKey(rec, "rule");
+  AppendName(rec, header.rule);
+  if (!header.undoes.empty()) {
+    AppendKey(rec, "undoes");
+    AppendJsonText(rec, header.undoes);
+  }
+  rec += "}\n";
+  if (!file->Append(rec)) {
+    const int err = errno;
+    RemoveFile(path);
+    if (error) *error = path + ": " + std::strerror(err);
+    return nullptr;
+  }
+  Prune(journalDir, kJournalRunsKept);
+  return std::unique_ptr<Journal>(new Journal(fs, std::move(file), id, path));
+}
+
+bool Journal::Write(const std::string& record) {
+  if (broken_) return false;
+  if (!file_->Append(record)) broken_ = true;
+  return !broken_;
+}
+
+bool Journal::BeforeRename(const std::string& dir, const std::string& from,
+                           const std::string& to) {
+  if (finished_ || broken_) return false;
+  if (pending_) AfterRename(RenameStatus::Failed);  // an outcome never told
+  const auto id = fs_.Identify(JoinPath(dir, from));
+  std::string rec;
+  rec.reserve(96 + dir.size() + from.size() + to.size());
+  rec = "{\"op\":\"rename\"";
+  AppendKey(rec, "row");
+  rec += std::to_string(rows_);
+  AppendKey(rec, "dir");
+  AppendName(rec, dir);
+  AppendKey(rec, "from");
+  AppendName(rec, from);
+  AppendKey(rec, "to");
+  AppendName(rec, to);
+  AppendId(rec, id);
+  rec += "}\n";
+  if (!Write(rec)) return false;
+  pending_ = true;
+  pendingTarget_ = JoinPath(dir, to);
+  ++rows_;
+  return true;
+}
+
+void Journal::AfterRename(RenameStatus status) {
+  if (!pending_) return;
+  pending_ = false;
+  std::string rec = "{\"op\":";
+  if (status == RenameStatus::Done) {
+    ++renamed_;
+    rec += "\"renamed\"";
+    AppendKey(rec, "row");
+    rec += std::to_string(rows_ - 1);
+    AppendId(rec, fs_.Identify(pendingTarget_));
+  } else {
+    ++failed_;
+    rec += "\"failed\"";
+    AppendKey(rec, "row");
+    rec += std::to_string(rows_ - 1);
+    AppendKey(rec, "reason");
+    AppendJsonText(rec, ReasonOf(status));
+  }
+  rec += "}\n";
+  Write(rec);
+}
+
+void Journal::BackupMade(const std::string& from, const std::string& to) {
+  if (finished_) return;
+  std::string rec = "{\"op\":\"backup\"";
+  AppendKey(rec, "from");
+  AppendName(rec, from);
+  AppendKey(rec, "to");
+  AppendName(rec, to);
+  rec += "}\n";
+  Write(rec);
+}
+
+bool Journal::Finish(bool stopped) { return FinishAs(stopped ? "stopped" : "complete"); }
+
+bool Journal::FinishAs(const char* result) {
+  if (finished_) return !broken_;
+  if (pending_) AfterRename(RenameStatus::Failed);
+  finished_ = true;
+  std::string rec = "{\"op\":\"end\"";
+  AppendKey(rec, "rows");
+  rec += std::to_string(rows_);
+  AppendKey(rec, "renamed");
+  rec += std::to_string(renamed_);
+  AppendKey(rec, "failed");
+  rec += std::to_string(failed_);
+  AppendKey(rec, "result");
+  AppendJsonText(rec, result);
+  rec += "}\n";
+  const bool wrote = Write(rec);
+  return file_->Sync() && wrote;
+}
+
+// ---- reading ----
+
+std::optional<JournalRun> ReadJournalRun(const std::string& file, std::string* reason) {
+  const auto slash = file.rfind('/');
+  const auto id = RunIdOf(slash == std::string::npos ? file : file.substr(slash + 1));
+  if (!id) {
+    if (reason) *reason = "not a journal file name";
+    return std::nullopt;
+  }
+  const auto text = ReadOwnFile(file, UINT64_MAX, 0, reason);
+  if (!text) return std::nullopt;
+  return ParseRun(text->head, file, *id, reason);
+}
+
+std::vector<RunSummary> ListRuns(const std::string& journalDir,
+                                 std::vector<std::string>* warnings) {
+  std::vector<RunSummary> runs;
+  const auto files = ListRegularFiles(journalDir);
+  if (!files) return runs;
+  for (const auto& name : *files) {
+    const std::string file = journalDir + "/" + name;
+    auto warn = [&](const std::string& why) {
+      if (warnings) warnings->push_back(file + ": " + why);
+    };
+    const auto id = RunIdOf(name);
+    if (!id) {
+      warn("not a journal file name");
+      continue;
+    }
+    std::string reason;
+    const auto text = ReadOwnFile(file, 64 * 1024, 4 * 1024, &reason);
+    if (!text) {
+      warn(reason);
+      continue;
+    }
+    if (auto quick = QuickSummary(*text, file, *id)) {
+      runs.push_back(std::move(*quick));
+      continue;
+    }
+    auto run = text->whole ? ParseRun(text->head, file, *id, &reason)
+                           : ReadJournalRun(file, &reason);
+    if (!run) {
+      warn(reason);
+      continue;
+    }
+    runs.push_back(Summarize(*run));
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const RunSummary& a, const RunSummary& b) { return OlderId(b.id, a.id); });
+
+  // A run is undone by a completed undo of it, unless that undo was undone
+  // in turn (a redo). Undos are always newer than what they undo.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> undosOf;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (!runs[i].undoes.empty() && runs[i].end == RunEnd::Complete)
+      undosOf[runs[i].undoes].push_back(i);
+  // `runs` is newest first, so every undo of run i sits before it and has
+  // had its own undoneBy settled by then.
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto it = undosOf.find(runs[i].id);
+    if (it == undosOf.end()) continue;
+    for (std::size_t u : it->second) {
+      if (u < i && runs[u].undoneBy.empty()) {
+        runs[i].undoneBy = runs[u].id;
+        break;
+      }
+    }
+  }
+  return runs;
+}
+
+std::optional<RunSummary> FindRun(const std::vector<RunSummary>& runs, const std::string& id) {
+  if (id.empty()) return runs.empty() ? std::nullopt : std::optional<RunSummary>(runs.front());
+  for (const auto& r : runs)
+    if (r.id == id) return r;
+  const RunSummary* found = nullptr;
+  for (const auto& r : runs) {
+    if (r.id.compare(0, id.size(), id) == 0) {
+      if (found) return std::nullopt;  // ambiguous
+      found = &r;
+    }
+  }
+  return found ? std::optional<RunSummary>(*found) : std::nullopt;
+}
+
+const char* RunEndName(RunEnd end) {
+  switch (end) {
+    case RunEnd::Complete: return "complete";
+    case RunEnd::Stopped: return "stopped";
+    case RunEnd::Aborted: return "aborted";
+    case RunEnd::Interrupted: return "interrupted";
+  }
+  return "interrupted";
+}
+
+}  // namespace ulmaro

@@ -1,0 +1,438 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "FakeFileSystem.h"
+#include "Gb.h"
+#include "TempDir.h"
+#include "platform/PosixFileSystem.h"
+#include "queue/Journal.h"
+#include "queue/Undo.h"
+
+using namespace ulmaro;
+
+namespace {
+
+// Points the journal at a fresh state directory for the test's lifetime.
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_STATE_HOME");
+    if (old) saved_ = old;
+    hadOld_ = old != nullptr;
+    ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1);
+    journalDir_ = DefaultJournalDirectory();
+  }
+  void TearDown() override {
+    if (hadOld_) ::setenv("XDG_STATE_HOME", saved_.c_str(), 1);
+    else ::unsetenv("XDG_STATE_HOME");
+  }
+
+  std::unique_ptr<Journal> Begin(FileSystem& fs, Frontend f = Frontend::Cli) {
+    std::string error;
+    auto j = Journal::Begin(fs, journalDir_, RunHeader{f, "replace \"a\" → \"b\"", {}}, &error);
+    EXPECT_TRUE(j) << error;
+    return j;
+  }
+
+  std::vector<RunSummary> Runs(std::vector<std::string>* warnings = nullptr) {
+    return ListRuns(journalDir_, warnings);
+  }
+
+  UndoReport Undo(FileSystem& fs, const std::string& id = {}, bool apply = true) {
+    UndoOptions o;
+    o.apply = apply;
+    o.frontend = Frontend::Cli;
+    return UndoRun(fs, journalDir_, id, o);
+  }
+
+  TempDir state_;
+  std::string journalDir_;
+  PosixFileSystem fs_;
+
+ private:
+  std::string saved_;
+  bool hadOld_ = false;
+};
+
+// Every entry of a directory tree with its contents, to compare states.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string rel = e.path().string().substr(root.size());
+    if (e.is_directory()) {
+      out[rel] = "<dir>";
+    } else {
+      std::ifstream in(e.path(), std::ios::binary);
+      out[rel] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return out;
+}
+
+// Renames native names the way the execution does, journaled.
+void RenameJournaled(FileSystem& fs, RunObserver& j, const std::string& dir,
+                     const std::string& from, const std::string& to) {
+  ASSERT_TRUE(j.BeforeRename(dir, from, to));
+  j.AfterRename(fs.RenameNoReplace(JoinPath(dir, from), JoinPath(dir, to)));
+}
+
+}  // namespace
+
+TEST_F(JournalTest, OddNamesRoundTripExactlyAndUndo) {
+  TempDir d;
+  const std::string odd[][2] = {
+      {"bad\xFF\xFE.txt", "still\xC3(bad"},          // invalid UTF-8 both ways
+      {"line\nbreak", "tab\tquote\"back\\slash\x01\x7F"},
+      {std::string(255, 'x'), std::string(254, 'y') + "\xE4"},  // 255 bytes, cut character
+      {"中文.txt", "{\"base64\":\"AA==\"}"},         // looks like our own escape
+  };
+  for (const auto& p : odd) d.WriteFile(p[0], p[0]);
+  const auto before = Snapshot(d.path());
+
+  auto j = Begin(fs_);
+  for (const auto& p : odd) RenameJournaled(fs_, *j, d.path(), p[0], p[1]);
+  j->BackupMade(d / odd[0][0], d / "bak\xFF");
+  ASSERT_TRUE(j->Finish());
+
+  struct stat st;
+  ASSERT_EQ(::stat(journalDir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(j->FilePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(j->FilePath().rfind(state_.path() + "/ulmaro/journal/", 0), 0u);
+
+  std::string reason;
+  const auto run = ReadJournalRun(j->FilePath(), &reason);
+  ASSERT_TRUE(run) << reason;
+  EXPECT_EQ(run->end, RunEnd::Complete);
+  EXPECT_EQ(run->frontend, "cli");
+  EXPECT_EQ(run->rule, "replace \"a\" → \"b\"");
+  ASSERT_EQ(run->rows.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(run->rows[i].dir, d.path());
+    EXPECT_EQ(run->rows[i].from, odd[i][0]);
+    EXPECT_EQ(run->rows[i].to, odd[i][1]);
+    EXPECT_EQ(run->rows[i].outcome, RowOutcome::Renamed);
+    EXPECT_EQ(run->rows[i].after, fs_.Identify(d / odd[i][1]));
+    EXPECT_EQ(run->rows[i].before, run->rows[i].after);
+  }
+  ASSERT_EQ(run->backups.size(), 1u);
+  EXPECT_EQ(run->backups[0].to, d / "bak\xFF");
+
+  // Each record is one line a script can split on.
+  std::ifstream in(j->FilePath(), std::ios::binary);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) ++lines;
+  EXPECT_EQ(lines, 1 + 4 * 2 + 1 + 1);
+
+  const auto report = Undo(fs_);
+  EXPECT_EQ(report.restored, 4u);
+  EXPECT_EQ(Snapshot(d.path()), before);
+}
+
+TEST_F(JournalTest, UndoOfChainsAndSwapsRestoresEveryNameAndTwiceDoesNothing) {
+  TempDir d;
+  for (const char* n : {"a", "b", "m", "p", "q", "keep"}) d.WriteFile(n, n);
+  d.MakeDir("docs");
+  d.WriteFile("docs/in", "in");
+  const auto before = Snapshot(d.path());
+  RenameQueue q = {
+      QueueRow(d.path(), "b", "c"),   // frees b ...
+      QueueRow(d.path(), "a", "b"),   // ... for a
+      QueueRow(d.path(), "m", "n"),   // one entry twice: m → n → o
+      QueueRow(d.path(), "n", "o"),
+      QueueRow(d.path(), "p", "t"),   // swap p and q through t
+      QueueRow(d.path(), "q", "p"),
+      QueueRow(d.path(), "t", "q"),
+      QueueRow(d.path(), "keep", "c"),  // taken: fails, must stay untouched by undo
+      QueueRow(d.path(), "keep", "keep"),
+      QueueRow(d.path(), "docs", "文档"),
+      QueueRow(d.path() + "/文档", "in", "里"),
+  };
+  auto j = Begin(fs_, Frontend::Window);
+  ExecuteQueue(q, false, fs_, nullptr, j.get());
+  ASSERT_TRUE(j->Finish());
+  const std::string runId = j->Id();
+  const auto after = Snapshot(d.path());
+  EXPECT_EQ(d.ReadFile("p"), "q");
+  EXPECT_EQ(d.ReadFile("o"), "m");
+
+  const auto preview = Undo(fs_, "", false);
+  EXPECT_EQ(preview.restored, 9u);
+  EXPECT_EQ(preview.skipped, 0u);
+  EXPECT_EQ(Snapshot(d.path()), after);  // a preview changes nothing
+  EXPECT_EQ(Runs().size(), 1u);          // and journals nothing
+
+  std::vector<std::string> order;
+  UndoOptions o;
+  o.apply = true;
+  o.onRow = [&](const UndoRow& r) { order.push_back(r.from + ">" + r.to); };
+  const auto report = UndoRun(fs_, journalDir_, runId.substr(0, 18), o);
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(report.restored, 9u);
+  EXPECT_EQ(order.front(), "里>in");
+  EXPECT_EQ(order.back(), "c>b");
+  EXPECT_EQ(Snapshot(d.path()), before);
+
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].id, report.undoRunId);
+  EXPECT_EQ(runs[0].undoes, runId);
+  EXPECT_EQ(runs[1].undoneBy, report.undoRunId);
+  EXPECT_EQ(runs[1].rows, 11u);
+  EXPECT_EQ(runs[1].renamed, 10u);
+  EXPECT_EQ(runs[1].failed, 1u);
+  EXPECT_EQ(runs[1].directory, d.path());
+  EXPECT_EQ(runs[1].frontend, "window");
+
+  const auto again = Undo(fs_, runId);
+  EXPECT_EQ(again.alreadyUndoneBy, report.undoRunId);
+  EXPECT_TRUE(again.rows.empty());
+  EXPECT_EQ(Snapshot(d.path()), before);
+  EXPECT_EQ(Runs().size(), 2u);
+
+  // The undo is a run like any other: undoing it redoes the renames, and
+  // the first run can then be undone once more.
+  EXPECT_EQ(Undo(fs_).restored, 9u);
+  EXPECT_EQ(Snapshot(d.path()), after);
+  EXPECT_EQ(Runs()[2].undoneBy, "");
+  EXPECT_EQ(Undo(fs_, runId).restored, 9u);
+  EXPECT_EQ(Snapshot(d.path()), before);
+}
+
+TEST_F(JournalTest, RowsChangedSinceTheRunAreSkippedNeverForced) {
+  TempDir d;
+  for (const char* n : {"moved", "replaced", "blocked", "fine"}) d.WriteFile(n, n);
+  RenameQueue q = {
+      QueueRow(d.path(), "moved", "moved2"),
+      QueueRow(d.path(), "replaced", "replaced2"),
+      QueueRow(d.path(), "blocked", "blocked2"),
+      QueueRow(d.path(), "fine", "fine2"),
+  };
+  auto j = Begin(fs_);
+  ExecuteQueue(q, false, fs_, nullptr, j.get());
+  j->Finish();
+
+  ASSERT_EQ(::rename((d / "moved2").c_str(), (d / "elsewhere").c_str()), 0);
+  ASSERT_EQ(::unlink((d / "replaced2").c_str()), 0);
+  d.WriteFile("replaced2", "new file, same name");
+  d.WriteFile("blocked", "someone took the old name");
+
+  std::map<std::string, UndoStatus> seen;
+  UndoOptions o;
+  o.apply = true;
+  o.onRow = [&](const UndoRow& r) { seen[r.to] = r.status; };
+  const auto report = UndoRun(fs_, journalDir_, "", o);
+  EXPECT_EQ(seen, (std::map<std::string, UndoStatus>{{"moved", UndoStatus::Gone},
+                                                     {"replaced", UndoStatus::Replaced},
+                                                     {"blocked", UndoStatus::OldNameTaken},
+                                                     {"fine", UndoStatus::Restored}}));
+  EXPECT_EQ(report.restored, 1u);
+  EXPECT_EQ(report.skipped, 3u);
+  EXPECT_EQ(d.ReadFile("elsewhere"), "moved");
+  EXPECT_EQ(d.ReadFile("replaced2"), "new file, same name");
+  EXPECT_FALSE(d.Exists("replaced"));
+  EXPECT_EQ(d.ReadFile("blocked"), "someone took the old name");
+  EXPECT_EQ(d.ReadFile("blocked2"), "blocked");
+  EXPECT_EQ(d.ReadFile("fine"), "fine");
+}
+
+TEST_F(JournalTest, ARenameThatCannotBeJournaledDoesNotHappen) {
+  TempDir d;
+  d.WriteFile("a", "a");
+  auto j = Begin(fs_);
+  RenameQueue q = {QueueRow(d.path(), "a", "b")};
+  {
+    struct stat st;
+    ASSERT_EQ(::stat(j->FilePath().c_str(), &st), 0);
+    FileSizeLimit limit(static_cast<unsigned long>(st.st_size));
+    ExecuteQueue(q, false, fs_, nullptr, j.get());
+  }
+  EXPECT_EQ(q[0].Result, texts::Failure());
+  EXPECT_TRUE(d.Exists("a"));
+  EXPECT_FALSE(d.Exists("b"));
+}
+
+namespace {
+
+// Kills its own process at one chosen moment of row `at`: after the intent
+// is written (0), after the rename before its outcome (1), or after both (2).
+class KillAt : public RunObserver {
+ public:
+  KillAt(Journal& j, std::size_t at, int moment) : j_(j), at_(at), moment_(moment) {}
+  bool BeforeRename(const std::string& dir, const std::string& from,
+                    const std::string& to) override {
+    const bool ok = j_.BeforeRename(dir, from, to);
+    if (n_ == at_ && moment_ == 0) ::raise(SIGKILL);
+    return ok;
+  }
+  void AfterRename(RenameStatus s) override {
+    if (n_ == at_ && moment_ == 1) ::raise(SIGKILL);
+    j_.AfterRename(s);
+    if (n_ == at_ && moment_ == 2) ::raise(SIGKILL);
+    ++n_;
+  }
+  void BackupMade(const std::string& from, const std::string& to) override {
+    j_.BackupMade(from, to);
+  }
+
+ private:
+  Journal& j_;
+  std::size_t at_, n_ = 0;
+  int moment_;
+};
+
+}  // namespace
+
+TEST_F(JournalTest, KilledRunIsUndoneToExactlyTheStartingNames) {
+  std::mt19937 rng(20261213);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir d;
+    // A chain that shifts every name up by one (each target freed by the
+    // row before), so a wrong order or a wrong guess shows at once.
+    const int n = round < 6 ? 60 : 3000;
+    char name[32];
+    for (int i = 0; i < n; ++i) {
+      std::snprintf(name, sizeof name, "f%04d", i);
+      d.WriteFile(name, name);
+    }
+    const auto before = Snapshot(d.path());
+    RenameQueue q;
+    for (int i = n - 1; i >= 0; --i) {
+      char to[32];
+      std::snprintf(name, sizeof name, "f%04d", i);
+      std::snprintf(to, sizeof to, "f%04d", i + 1);
+      q.push_back(QueueRow(d.path(), name, to));
+    }
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    const int moment = std::uniform_int_distribution<int>(0, 2)(rng);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto j = Journal::Begin(fs_, journalDir_, RunHeader{Frontend::Cli, "shift", {}}, nullptr);
+      if (!j) ::_exit(3);
+      if (round < 6) {
+        KillAt killer(*j, at, moment);
+        ExecuteQueue(q, false, fs_, nullptr, &killer);
+      } else {
+        ExecuteQueue(q, false, fs_, nullptr, j.get());
+      }
+      j->Finish();
+      ::_exit(0);
+    }
+    if (round >= 6) {
+      ::usleep(std::uniform_int_distribution<unsigned>(1000, 40000)(rng));
+      ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (round < 6) {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+
+    const auto runs = Runs();
+    ASSERT_FALSE(runs.empty());
+    ASSERT_EQ(runs[0].rule, "shift");
+    if (WIFSIGNALED(status)) {
+      EXPECT_EQ(runs[0].end, RunEnd::Interrupted);
+      if (round % 2 == 1) {
+        // A record cut short by the kill (a full disk can do this too).
+        std::ofstream(runs[0].file, std::ios::app | std::ios::binary) << "{\"op\":\"renamed\",\"ro";
+      }
+    }
+    if (round < 6) {
+      EXPECT_EQ(runs[0].rows, at + 1);
+    }
+
+    const auto report = Undo(fs_, runs[0].id);
+    EXPECT_EQ(report.error, "");
+    EXPECT_EQ(report.skipped, 0u);
+    EXPECT_EQ(Snapshot(d.path()), before);
+  }
+}
+
+TEST_F(JournalTest, KeepsTheNewestHundredRuns) {
+  FakeFileSystem fake;
+  std::filesystem::create_directories(journalDir_);
+  std::ofstream(journalDir_ + "/README") << "not ours, never pruned";
+  std::string first;
+  for (int i = 0; i < 105; ++i) {
+    auto j = Begin(fake);
+    if (i == 0) first = j->Id();
+    j->Finish();
+  }
+  // A long run, so that the listing takes its figures from the end record.
+  fake.AddDir("/d");
+  auto j = Begin(fake);
+  for (int i = 0; i < 2000; ++i) {
+    fake.AddFile("/d/f" + std::to_string(i));
+    RenameJournaled(fake, *j, "/d", "f" + std::to_string(i), "g" + std::to_string(i));
+  }
+  j->Finish();
+  std::vector<std::string> warnings;
+  const auto runs = Runs(&warnings);
+  ASSERT_EQ(runs.size(), kJournalRunsKept);
+  EXPECT_EQ(runs[0].id, j->Id());
+  EXPECT_EQ(runs[0].rows, 2000u);
+  EXPECT_EQ(runs[0].renamed, 2000u);
+  EXPECT_EQ(runs[0].directory, "/d");
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_LT(runs[i].id, runs[i - 1].id);
+  EXPECT_FALSE(FindRun(runs, first));
+  EXPECT_TRUE(std::filesystem::exists(journalDir_ + "/README"));
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST_F(JournalTest, ForeignAndCorruptFilesAreSkippedWithAWarning) {
+  TempDir d;
+  d.WriteFile("a", "a");
+  auto j = Begin(fs_);
+  RenameJournaled(fs_, *j, d.path(), "a", "b");
+  j->Finish();
+  const std::string good = j->Id();
+  std::string text;
+  {
+    std::ifstream in(j->FilePath(), std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto put = [&](const std::string& id, const std::string& content) {
+    std::ofstream(journalDir_ + "/" + id + ".jsonl", std::ios::binary) << content;
+  };
+  const std::string header = text.substr(0, text.find('\n') + 1);
+  const auto swapId = [&](std::string s, const std::string& id) {
+    return s.replace(s.find(good), good.size(), id);
+  };
+  put("20000101-000000-000001", "garbage\n");
+  put("20000101-000000-000002", "{\"ulmaro-journal\":2,\"id\":\"20000101-000000-000002\"}\n");
+  put("20000101-000000-000003", text);  // a copy under another name
+  std::string broken = swapId(text, "20000101-000000-000004");
+  broken.replace(broken.find("\"op\":\"renamed\""), 14, "\"op\":\"renamex\"");
+  put("20000101-000000-000005", swapId(header, "20000101-000000-000005") +
+                                    "{\"op\":\"renamed\",\"row\":0}\n");  // outcome without rename
+  put("20000101-000000-000004", broken);
+  put("20000101-000000-000006", "");
+
+  std::vector<std::string> warnings;
+  const auto runs = Runs(&warnings);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].id, good);
+  EXPECT_EQ(warnings.size(), 6u);
+  for (const auto& w : warnings) EXPECT_NE(w.find("/20000101-000000-00000"), std::string::npos) << w;
+
+  const auto report = Undo(fs_, "20000101-000000-000004");
+  EXPECT_NE(report.error, "");
+  EXPECT_TRUE(d.Exists("b"));
+}
