@@ -493,9 +493,10 @@ std::optional<JournalRun> ParseRun(std::string_view text, const std::string& fil
       const auto* from = NameField(*r, "from");
       const auto* to = NameField(*r, "to");
       JournalRow jr;
-      if (!row || *row != run.rows.size() || !dir || !from || !to || !IdField(*r, jr.before))
+      if (!row || *row != run.rows.size() || (!dir && run.rows.empty()) || !from || !to ||
+          (!dir && Field(*r, "dir")) || !IdField(*r, jr.before))
         return fail(where + "malformed rename");
-      jr.dir = *dir;
+      jr.dir = dir ? *dir : run.rows.back().dir;
       jr.from = *from;
       jr.to = *to;
       run.rows.push_back(std::move(jr));
@@ -506,7 +507,6 @@ std::optional<JournalRun> ParseRun(std::string_view text, const std::string& fil
         return fail(where + "outcome without its rename");
       JournalRow& jr = run.rows.back();
       if (*op == "renamed") {
-        if (!IdField(*r, jr.after)) return fail(where + "malformed outcome");
         jr.outcome = RowOutcome::Renamed;
       } else {
         const auto* why = TextField(*r, "reason");
@@ -658,22 +658,27 @@ bool Journal::BeforeRename(const std::string& dir, const std::string& from,
   if (finished_ || broken_) return false;
   if (pending_) AfterRename(RenameStatus::Failed);  // an outcome never told
   const auto id = fs_.Identify(JoinPath(dir, from));
-  std::string rec;
-  rec.reserve(96 + dir.size() + from.size() + to.size());
-  rec = "{\"op\":\"rename\"";
+  // The previous row's outcome travels with this intent: one write(2) per
+  // row, and both are in the kernel before this rename.
+  std::string& rec = outcome_;
+  rec += "{\"op\":\"rename\"";
   AppendKey(rec, "row");
   rec += std::to_string(rows_);
-  AppendKey(rec, "dir");
-  AppendName(rec, dir);
+  if (rows_ == 0 || dir != lastDir_) {
+    AppendKey(rec, "dir");
+    AppendName(rec, dir);
+    lastDir_ = dir;
+  }
   AppendKey(rec, "from");
   AppendName(rec, from);
   AppendKey(rec, "to");
   AppendName(rec, to);
   AppendId(rec, id);
   rec += "}\n";
-  if (!Write(rec)) return false;
+  const bool ok = Write(rec);
+  rec.clear();
+  if (!ok) return false;
   pending_ = true;
-  pendingTarget_ = JoinPath(dir, to);
   ++rows_;
   return true;
 }
@@ -681,13 +686,15 @@ bool Journal::BeforeRename(const std::string& dir, const std::string& from,
 void Journal::AfterRename(RenameStatus status) {
   if (!pending_) return;
   pending_ = false;
-  std::string rec = "{\"op\":";
+  // Kept until the next record is written (see BeforeRename); a kill in
+  // between leaves the row without outcome, which undo settles on disk.
+  std::string& rec = outcome_;
+  rec += "{\"op\":";
   if (status == RenameStatus::Done) {
     ++renamed_;
     rec += "\"renamed\"";
     AppendKey(rec, "row");
     rec += std::to_string(rows_ - 1);
-    AppendId(rec, fs_.Identify(pendingTarget_));
   } else {
     ++failed_;
     rec += "\"failed\"";
@@ -697,18 +704,19 @@ void Journal::AfterRename(RenameStatus status) {
     AppendJsonText(rec, ReasonOf(status));
   }
   rec += "}\n";
-  Write(rec);
 }
 
 void Journal::BackupMade(const std::string& from, const std::string& to) {
   if (finished_) return;
-  std::string rec = "{\"op\":\"backup\"";
+  std::string& rec = outcome_;
+  rec += "{\"op\":\"backup\"";
   AppendKey(rec, "from");
   AppendName(rec, from);
   AppendKey(rec, "to");
   AppendName(rec, to);
   rec += "}\n";
   Write(rec);
+  rec.clear();
 }
 
 bool Journal::Finish(bool stopped) { return FinishAs(stopped ? "stopped" : "complete"); }
@@ -717,7 +725,8 @@ bool Journal::FinishAs(const char* result) {
   if (finished_) return !broken_;
   if (pending_) AfterRename(RenameStatus::Failed);
   finished_ = true;
-  std::string rec = "{\"op\":\"end\"";
+  std::string& rec = outcome_;
+  rec += "{\"op\":\"end\"";
   AppendKey(rec, "rows");
   rec += std::to_string(rows_);
   AppendKey(rec, "renamed");

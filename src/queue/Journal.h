@@ -11,14 +11,17 @@
 //   {"ulmaro-journal":1,"id":ID,"time":"2026-01-02T03:04:05.678901Z",
 //    "unix":SECONDS,"version":V,"frontend":"window"|"cli","rule":TEXT
 //    [,"undoes":ID]}                                   first line, always
-//   {"op":"rename","row":N,"dir":NAME,"from":NAME,"to":NAME[,ID]}
+//   {"op":"rename","row":N[,"dir":NAME],"from":NAME,"to":NAME[,ID]}
 //       written (write(2)) before the rename of row N is attempted; ID
-//       identifies the entry under the old name at that moment
-//   {"op":"renamed","row":N[,ID]}        the rename succeeded; ID of the
-//       entry under the new name right after it
-//   ID is "dev":D,"ino":I[,"birth":NS]: st_dev, st_ino, and the birth time
-//       in nanoseconds where the volume keeps one (inode numbers are reused)
+//       identifies the entry under the old name at that moment, which a
+//       rename keeps (absent when there was none). "dir" is left out when
+//       it is the previous row's (always given for row 0)
+//       ID is "dev":D,"ino":I[,"birth":NS]: st_dev, st_ino, and the birth time
+//         in nanoseconds where the volume keeps one (inode numbers are reused)
+//   {"op":"renamed","row":N}             the rename succeeded
 //   {"op":"failed","row":N,"reason":"exists"|"missing"|"failed"}
+//       An outcome is written together with the next record (the next
+//       row's intent, a backup or the end): one write(2) per row
 //   {"op":"backup","from":NAME,"to":NAME}            a backup copy was made
 //   {"op":"end","rows":N,"renamed":N,"failed":N,"result":"complete"|"stopped"|"aborted"}
 //       last line; the file is fdatasync'ed after it
@@ -87,7 +90,8 @@ class Journal final : public RunObserver {
   FileSystem& fs_;
   std::unique_ptr<AppendOnlyFile> file_;
   std::string id_, path_;
-  std::string pendingTarget_;
+  std::string lastDir_;
+  std::string outcome_;  // records not yet written, then the record being written
   std::size_t rows_ = 0, renamed_ = 0, failed_ = 0;
   bool pending_ = false, broken_ = false, finished_ = false;
 };
@@ -98,10 +102,13 @@ enum class RowOutcome { Unknown, Renamed, Failed };  // Unknown: no outcome reco
 
 struct JournalRow {
   std::string dir, from, to;
-  std::optional<FileId> before;  // the entry under `from` when the row began
+  // The entry under `from` just before the rename. Taken before rather
+  // than after: should another process swap entries meanwhile, undo finds
+  // a stranger under the new name and refuses, instead of trusting an id
+  // taken from the stranger.
+  std::optional<FileId> before;
   RowOutcome outcome = RowOutcome::Unknown;
-  std::optional<FileId> after;  // the entry under `to` right after the rename
-  std::string reason;           // for Failed
+  std::string reason;  // for Failed
 };
 
 struct JournalBackup {

@@ -42,8 +42,7 @@ UndoReport UndoJournalRun(FileSystem& fs, const JournalRun& run, const UndoOptio
     ++done;
     // Failed rows changed nothing; a rename to the same name neither.
     const bool mayHaveMoved = row.outcome != RowOutcome::Failed && row.from != row.to;
-    const std::optional<FileId> expected =
-        row.outcome == RowOutcome::Renamed && row.after ? row.after : row.before;
+    const std::optional<FileId>& expected = row.before;
     if (!mayHaveMoved || (row.outcome == RowOutcome::Unknown && !expected)) {
       if (options.progress) options.progress(done, total);
       continue;

@@ -124,8 +124,7 @@ TEST_F(JournalTest, OddNamesRoundTripExactlyAndUndo) {
     EXPECT_EQ(run->rows[i].from, odd[i][0]);
     EXPECT_EQ(run->rows[i].to, odd[i][1]);
     EXPECT_EQ(run->rows[i].outcome, RowOutcome::Renamed);
-    EXPECT_EQ(run->rows[i].after, fs_.Identify(d / odd[i][1]));
-    EXPECT_EQ(run->rows[i].before, run->rows[i].after);
+    EXPECT_EQ(run->rows[i].before, fs_.Identify(d / odd[i][1]));
   }
   ASSERT_EQ(run->backups.size(), 1u);
   EXPECT_EQ(run->backups[0].to, d / "bak\xFF");
@@ -297,7 +296,9 @@ class KillAt : public RunObserver {
 }  // namespace
 
 TEST_F(JournalTest, KilledRunIsUndoneToExactlyTheStartingNames) {
-  std::mt19937 rng(20261213);
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     TempDir d;
@@ -320,11 +321,13 @@ TEST_F(JournalTest, KilledRunIsUndoneToExactlyTheStartingNames) {
     const std::size_t at = std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
     const int moment = std::uniform_int_distribution<int>(0, 2)(rng);
 
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       auto j = Journal::Begin(fs_, journalDir_, RunHeader{Frontend::Cli, "shift", {}}, nullptr);
-      if (!j) ::_exit(3);
+      if (!j || ::write(ready[1], "r", 1) != 1) ::_exit(3);
       if (round < 6) {
         KillAt killer(*j, at, moment);
         ExecuteQueue(q, false, fs_, nullptr, &killer);
@@ -334,6 +337,10 @@ TEST_F(JournalTest, KilledRunIsUndoneToExactlyTheStartingNames) {
       j->Finish();
       ::_exit(0);
     }
+    ::close(ready[1]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the run has begun
+    ::close(ready[0]);
     if (round >= 6) {
       ::usleep(std::uniform_int_distribution<unsigned>(1000, 40000)(rng));
       ::kill(child, SIGKILL);
