@@ -16,6 +16,7 @@
 #include "Gb.h"
 #include "TempDir.h"
 #include "platform/PosixFileSystem.h"
+#include "lists/ListExecution.h"
 #include "queue/Journal.h"
 #include "queue/Undo.h"
 
@@ -262,6 +263,31 @@ TEST_F(JournalTest, ARenameThatCannotBeJournaledDoesNotHappen) {
   EXPECT_EQ(q[0].Result, texts::Failure());
   EXPECT_TRUE(d.Exists("a"));
   EXPECT_FALSE(d.Exists("b"));
+}
+
+TEST_F(JournalTest, RenameByListIsJournaledWithItsBackups) {
+  TempDir d;
+  d.WriteFile("a.txt", "a");
+  d.WriteFile("b.txt", "b");
+  RenameQueue q = {QueueRow(d.path(), "a.txt"), QueueRow(d.path(), "b.txt")};
+  auto j = Begin(fs_, Frontend::Window);
+  RenameByList(q, {"a.txt", "b.txt"}, {"b", "c"}, true, fs_, nullptr, j.get());
+  j->Finish();
+  EXPECT_EQ(d.ReadFile("c.txt"), "b");
+  std::string reason;
+  const auto run = ReadJournalRun(j->FilePath(), &reason);
+  ASSERT_TRUE(run) << reason;
+  ASSERT_EQ(run->rows.size(), 2u);
+  EXPECT_EQ(run->rows[0].outcome, RowOutcome::Failed);  // b.txt was still there
+  EXPECT_EQ(run->rows[0].reason, "exists");
+  EXPECT_EQ(run->rows[1].outcome, RowOutcome::Renamed);
+  ASSERT_EQ(run->backups.size(), 2u);
+  EXPECT_EQ(run->backups[1].to, d / "b~bak.txt");
+
+  EXPECT_EQ(Undo(fs_).restored, 1u);
+  EXPECT_EQ(d.ReadFile("b.txt"), "b");
+  EXPECT_EQ(d.ReadFile("a.txt"), "a");
+  EXPECT_TRUE(d.Exists("b~bak.txt"));  // backups are the user's files now
 }
 
 namespace {
