@@ -9,295 +9,26 @@
 #include <string_view>
 
 #include "Version.h"
-#include "text/Codec.h"
+#include "queue/JsonRecord.h"
 
 namespace ulmaro {
 
 namespace {
 
-// ---- names as JSON ----
-
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64(std::string_view in) {
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= in.size(); i += 3) {
-    const unsigned v = static_cast<unsigned char>(in[i]) << 16 |
-                       static_cast<unsigned char>(in[i + 1]) << 8 |
-                       static_cast<unsigned char>(in[i + 2]);
-    out += kBase64[v >> 18 & 63];
-    out += kBase64[v >> 12 & 63];
-    out += kBase64[v >> 6 & 63];
-    out += kBase64[v & 63];
-  }
-  if (const std::size_t rest = in.size() - i; rest > 0) {
-    unsigned v = static_cast<unsigned char>(in[i]) << 16;
-    if (rest == 2) v |= static_cast<unsigned char>(in[i + 1]) << 8;
-    out += kBase64[v >> 18 & 63];
-    out += kBase64[v >> 12 & 63];
-    out += rest == 2 ? kBase64[v >> 6 & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-std::optional<std::string> FromBase64(std::string_view in) {
-  if (in.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  unsigned v = 0;
-  int bits = 0;
-  std::size_t pad = 0;
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const char c = in[i];
-    if (c == '=') {
-      if (i + 2 < in.size()) return std::nullopt;
-      ++pad;
-      continue;
-    }
-    if (pad) return std::nullopt;
-    const char* at = std::strchr(kBase64, c);
-    if (!at || c == '\0') return std::nullopt;
-    v = (v << 6 | static_cast<unsigned>(at - kBase64)) & 0xFFFFFF;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>(v >> bits & 0xFF);
-    }
-  }
-  // Only the canonical spelling is accepted, so a name has one encoding.
-  if (Base64(out) != in) return std::nullopt;
-  return out;
-}
-
-void AppendJsonText(std::string& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
-
-void AppendName(std::string& out, std::string_view bytes) {
-  if (IsValidUtf8(bytes)) {
-    AppendJsonText(out, bytes);
-  } else {
-    out += "{\"base64\":\"";
-    out += Base64(bytes);
-    out += "\"}";
-  }
-}
-
-void AppendKey(std::string& out, const char* key) {
-  out += ",\"";
-  out += key;
-  out += "\":";
-}
-
 void AppendId(std::string& out, const std::optional<FileId>& id) {
   if (!id) return;
-  AppendKey(out, "dev");
+  AppendJsonKey(out, "dev");
   out += std::to_string(id->device);
-  AppendKey(out, "ino");
+  AppendJsonKey(out, "ino");
   out += std::to_string(id->inode);
   if (id->birth != 0) {
-    AppendKey(out, "birth");
+    AppendJsonKey(out, "birth");
     out += std::to_string(id->birth);
   }
 }
 
-// ---- one record back from JSON ----
-
-struct Value {
-  enum Kind { Text, Number, Name } kind = Text;
-  std::string text;  // Text, and the bytes of a Name
-  std::uint64_t number = 0;
-  bool negative = false;
-};
-using Record = std::map<std::string, Value, std::less<>>;
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | cp >> 6);
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | cp >> 12);
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | cp >> 18);
-    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// A strict reader for the flat objects above: strings, non-negative or
-// negative integers, and {"base64":...} as the only nested object.
-class RecordParser {
- public:
-  explicit RecordParser(std::string_view s) : s_(s) {}
-
-  std::optional<Record> Parse() {
-    Record r;
-    if (!Object(r, false)) return std::nullopt;
-    Space();
-    if (i_ != s_.size()) return std::nullopt;
-    return r;
-  }
-
- private:
-  void Space() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r')) ++i_;
-  }
-  bool Take(char c) {
-    Space();
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
-      return true;
-    }
-    return false;
-  }
-  bool Hex4(std::uint32_t& v) {
-    if (s_.size() - i_ < 4) return false;
-    v = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = s_[i_++];
-      v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-      else return false;
-    }
-    return true;
-  }
-  bool String(std::string& out) {
-    if (!Take('"')) return false;
-    out.clear();
-    while (i_ < s_.size()) {
-      const auto c = static_cast<unsigned char>(s_[i_++]);
-      if (c == '"') return IsValidUtf8(out);
-      if (c < 0x20) return false;
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        continue;
-      }
-      if (i_ >= s_.size()) return false;
-      switch (s_[i_++]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          std::uint32_t cp;
-          if (!Hex4(cp)) return false;
-          if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            std::uint32_t low;
-            if (s_.substr(i_, 2) != "\\u") return false;
-            i_ += 2;
-            if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          }
-          AppendUtf8(out, cp);
-          break;
-        }
-        default: return false;
-      }
-    }
-    return false;
-  }
-  bool Number(Value& v) {
-    v.kind = Value::Number;
-    if (i_ < s_.size() && s_[i_] == '-') {
-      v.negative = true;
-      ++i_;
-    }
-    const std::size_t start = i_;
-    v.number = 0;
-    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
-      const unsigned d = static_cast<unsigned>(s_[i_] - '0');
-      if (v.number > (UINT64_MAX - d) / 10) return false;
-      v.number = v.number * 10 + d;
-      ++i_;
-    }
-    const std::size_t len = i_ - start;
-    return len > 0 && !(len > 1 && s_[start] == '0');
-  }
-  bool Object(Record& r, bool nested) {
-    if (!Take('{')) return false;
-    if (Take('}')) return true;
-    do {
-      std::string key;
-      if (!String(key) || !Take(':')) return false;
-      Value v;
-      Space();
-      if (i_ >= s_.size()) return false;
-      if (s_[i_] == '"') {
-        if (!String(v.text)) return false;
-      } else if (s_[i_] == '{') {
-        Record inner;
-        if (nested || !Object(inner, true) || inner.size() != 1) return false;
-        const auto b = inner.find("base64");
-        if (b == inner.end() || b->second.kind != Value::Text) return false;
-        auto bytes = FromBase64(b->second.text);
-        if (!bytes) return false;
-        v.kind = Value::Name;
-        v.text = std::move(*bytes);
-      } else if (!Number(v)) {
-        return false;
-      }
-      if (!r.emplace(std::move(key), std::move(v)).second) return false;  // a key twice
-    } while (Take(','));
-    return Take('}');
-  }
-
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
-
-const Value* Field(const Record& r, std::string_view key) {
-  const auto it = r.find(key);
-  return it == r.end() ? nullptr : &it->second;
-}
-const std::string* TextField(const Record& r, std::string_view key) {
-  const Value* v = Field(r, key);
-  return v && v->kind == Value::Text ? &v->text : nullptr;
-}
-const std::string* NameField(const Record& r, std::string_view key) {
-  const Value* v = Field(r, key);
-  return v && (v->kind == Value::Text || v->kind == Value::Name) ? &v->text : nullptr;
-}
-std::optional<std::uint64_t> CountField(const Record& r, std::string_view key) {
-  const Value* v = Field(r, key);
-  if (!v || v->kind != Value::Number || v->negative) return std::nullopt;
-  return v->number;
-}
 // dev and ino come together or not at all; false when only one is there.
-bool IdField(const Record& r, std::optional<FileId>& id) {
+bool IdField(const JsonRecord& r, std::optional<FileId>& id) {
   const auto dev = CountField(r, "dev");
   const auto ino = CountField(r, "ino");
   const auto birth = CountField(r, "birth");
@@ -396,7 +127,7 @@ std::optional<Header> ParseHeader(std::string_view line, std::string* reason) {
     if (reason) *reason = why;
     return std::nullopt;
   };
-  const auto r = RecordParser(line).Parse();
+  const auto r = ParseJsonRecord(line);
   if (!r) return fail("not a journal (no header)");
   const auto version = CountField(*r, "ulmaro-journal");
   if (!version) return fail("not a journal (no header)");
@@ -407,8 +138,8 @@ std::optional<Header> ParseHeader(std::string_view line, std::string* reason) {
   const auto* ver = TextField(*r, "version");
   const auto* front = TextField(*r, "frontend");
   const auto* rule = NameField(*r, "rule");
-  const Value* unix = Field(*r, "unix");
-  if (!id || !time || !ver || !front || !rule || !unix || unix->kind != Value::Number ||
+  const JsonValue* unix = Field(*r, "unix");
+  if (!id || !time || !ver || !front || !rule || !unix || unix->kind != JsonValue::Number ||
       unix->number > static_cast<std::uint64_t>(INT64_MAX))
     return fail("malformed header");
   if (*front != "window" && *front != "cli") return fail("malformed header");
@@ -419,8 +150,8 @@ std::optional<Header> ParseHeader(std::string_view line, std::string* reason) {
   h.rule = *rule;
   h.unix = unix->negative ? -static_cast<std::int64_t>(unix->number)
                           : static_cast<std::int64_t>(unix->number);
-  if (const Value* u = Field(*r, "undoes")) {
-    if (u->kind != Value::Text || !RunIdOf(u->text + std::string(kExtension)))
+  if (const JsonValue* u = Field(*r, "undoes")) {
+    if (u->kind != JsonValue::Text || !RunIdOf(u->text + std::string(kExtension)))
       return fail("malformed header");
     h.undoes = u->text;
   }
@@ -432,7 +163,7 @@ struct EndRecord {
   RunEnd end = RunEnd::Complete;
 };
 
-std::optional<EndRecord> ParseEnd(const Record& r) {
+std::optional<EndRecord> ParseEnd(const JsonRecord& r) {
   EndRecord e;
   const auto rows = CountField(r, "rows");
   const auto renamed = CountField(r, "renamed");
@@ -483,7 +214,7 @@ std::optional<JournalRun> ParseRun(std::string_view text, const std::string& fil
   for (std::size_t n = 1; n < lines.size(); ++n) {
     const std::string where = "line " + std::to_string(n + 1) + ": ";
     if (ended) return fail(where + "record after the end");
-    const auto r = RecordParser(lines[n]).Parse();
+    const auto r = ParseJsonRecord(lines[n]);
     if (!r) return fail(where + "malformed record");
     const auto* op = TextField(*r, "op");
     if (!op) return fail(where + "record without op");
@@ -564,11 +295,11 @@ std::optional<RunSummary> QuickSummary(const OwnFileText& text, const std::strin
   const std::string_view tail(text.tail.data(), text.tail.size() - 1);
   const auto nl = tail.rfind('\n');
   if (nl == std::string_view::npos) return std::nullopt;
-  const auto endRecord = RecordParser(tail.substr(nl + 1)).Parse();
+  const auto endRecord = ParseJsonRecord(tail.substr(nl + 1));
   if (!endRecord || !TextField(*endRecord, "op") || *TextField(*endRecord, "op") != "end")
     return std::nullopt;
   const auto end = ParseEnd(*endRecord);
-  const auto first = RecordParser(headLines[1]).Parse();
+  const auto first = ParseJsonRecord(headLines[1]);
   if (!end || !first) return std::nullopt;
   RunSummary s;
   s.id = header->id;
@@ -620,20 +351,20 @@ std::unique_ptr<Journal> Journal::Begin(FileSystem& fs, const std::string& journ
     }
   }
   std::string rec = "{\"ulmaro-journal\":1";
-  AppendKey(rec, "id");
+  AppendJsonKey(rec, "id");
   AppendJsonText(rec, id);
-  AppendKey(rec, "time");
+  AppendJsonKey(rec, "time");
   AppendJsonText(rec, stamp.time);
-  AppendKey(rec, "unix");
+  AppendJsonKey(rec, "unix");
   rec += std::to_string(stamp.unix);
-  AppendKey(rec, "version");
+  AppendJsonKey(rec, "version");
   AppendJsonText(rec, ULMARO_VERSION);
-  AppendKey(rec, "frontend");
+  AppendJsonKey(rec, "frontend");
   AppendJsonText(rec, header.frontend == Frontend::Cli ? "cli" : "window");
-  AppendKey(rec, "rule");
-  AppendName(rec, header.rule);
+  AppendJsonKey(rec, "rule");
+  AppendJsonName(rec, header.rule);
   if (!header.undoes.empty()) {
-    AppendKey(rec, "undoes");
+    AppendJsonKey(rec, "undoes");
     AppendJsonText(rec, header.undoes);
   }
   rec += "}\n";
@@ -662,17 +393,17 @@ bool Journal::BeforeRename(const std::string& dir, const std::string& from,
   // row, and both are in the kernel before this rename.
   std::string& rec = outcome_;
   rec += "{\"op\":\"rename\"";
-  AppendKey(rec, "row");
+  AppendJsonKey(rec, "row");
   rec += std::to_string(rows_);
   if (rows_ == 0 || dir != lastDir_) {
-    AppendKey(rec, "dir");
-    AppendName(rec, dir);
+    AppendJsonKey(rec, "dir");
+    AppendJsonName(rec, dir);
     lastDir_ = dir;
   }
-  AppendKey(rec, "from");
-  AppendName(rec, from);
-  AppendKey(rec, "to");
-  AppendName(rec, to);
+  AppendJsonKey(rec, "from");
+  AppendJsonName(rec, from);
+  AppendJsonKey(rec, "to");
+  AppendJsonName(rec, to);
   AppendId(rec, id);
   rec += "}\n";
   const bool ok = Write(rec);
@@ -693,14 +424,14 @@ void Journal::AfterRename(RenameStatus status) {
   if (status == RenameStatus::Done) {
     ++renamed_;
     rec += "\"renamed\"";
-    AppendKey(rec, "row");
+    AppendJsonKey(rec, "row");
     rec += std::to_string(rows_ - 1);
   } else {
     ++failed_;
     rec += "\"failed\"";
-    AppendKey(rec, "row");
+    AppendJsonKey(rec, "row");
     rec += std::to_string(rows_ - 1);
-    AppendKey(rec, "reason");
+    AppendJsonKey(rec, "reason");
     AppendJsonText(rec, ReasonOf(status));
   }
   rec += "}\n";
@@ -710,10 +441,10 @@ void Journal::BackupMade(const std::string& from, const std::string& to) {
   if (finished_) return;
   std::string& rec = outcome_;
   rec += "{\"op\":\"backup\"";
-  AppendKey(rec, "from");
-  AppendName(rec, from);
-  AppendKey(rec, "to");
-  AppendName(rec, to);
+  AppendJsonKey(rec, "from");
+  AppendJsonName(rec, from);
+  AppendJsonKey(rec, "to");
+  AppendJsonName(rec, to);
   rec += "}\n";
   Write(rec);
   rec.clear();
@@ -727,13 +458,13 @@ bool Journal::FinishAs(const char* result) {
   finished_ = true;
   std::string& rec = outcome_;
   rec += "{\"op\":\"end\"";
-  AppendKey(rec, "rows");
+  AppendJsonKey(rec, "rows");
   rec += std::to_string(rows_);
-  AppendKey(rec, "renamed");
+  AppendJsonKey(rec, "renamed");
   rec += std::to_string(renamed_);
-  AppendKey(rec, "failed");
+  AppendJsonKey(rec, "failed");
   rec += std::to_string(failed_);
-  AppendKey(rec, "result");
+  AppendJsonKey(rec, "result");
   AppendJsonText(rec, result);
   rec += "}\n";
   const bool wrote = Write(rec);

@@ -18,6 +18,7 @@
 #include "platform/PosixFileSystem.h"
 #include "lists/ListExecution.h"
 #include "queue/Journal.h"
+#include "queue/JsonRecord.h"
 #include "queue/Undo.h"
 
 using namespace ulmaro;
@@ -468,4 +469,38 @@ TEST_F(JournalTest, ForeignAndCorruptFilesAreSkippedWithAWarning) {
   const auto report = Undo(fs_, "20000101-000000-000004");
   EXPECT_NE(report.error, "");
   EXPECT_TRUE(d.Exists("b"));
+}
+
+TEST(JsonRecord, ReadsOnlyWellFormedRecords) {
+  const auto name = [](const char* line) -> std::optional<std::string> {
+    const auto r = ParseJsonRecord(line);
+    if (!r) return std::nullopt;
+    const auto* n = NameField(*r, "n");
+    return n ? std::optional<std::string>(*n) : std::nullopt;
+  };
+  EXPECT_EQ(name(R"({"n":"a\u00e9\ud83d\ude00\n\/"})"), "a\xC3\xA9\xF0\x9F\x98\x80\n/");
+  EXPECT_EQ(name(R"( { "n" : {"base64":"/w=="} } )"), "\xFF");
+  EXPECT_EQ(name(R"({"n":{"base64":""}})"), "");
+  for (const char* bad : {R"({"n":"\ud83d"})",             // lone surrogate
+                          R"({"n":"a","n":"b"})",          // a key twice
+                          R"({"n":{"base64":"/x=="}})",    // not the canonical spelling
+                          R"({"n":{"base64":"/w=="},})",   // trailing comma
+                          R"({"n":{"b64":"/w=="}})",
+                          R"({"n":{"base64":{"base64":""}}})",
+                          "{\"n\":\"a\x01\"}",             // raw control character
+                          "{\"n\":\"\xFF\"}",              // raw invalid UTF-8
+                          R"({"n":01})", R"({"n":18446744073709551616})", R"({"n":"a"} x)"})
+    EXPECT_FALSE(ParseJsonRecord(bad)) << bad;
+
+  std::string line = "{\"x\":1";
+  const std::string names[] = {"\xFF\xFE", "\"\\\n\x7F", "中", std::string(1, '\0')};
+  for (std::size_t i = 0; i < 4; ++i) {
+    AppendJsonKey(line, ("k" + std::to_string(i)).c_str());
+    AppendJsonName(line, names[i]);
+  }
+  line += "}";
+  const auto r = ParseJsonRecord(line);
+  ASSERT_TRUE(r) << line;
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(*NameField(*r, "k" + std::to_string(i)), names[i]);
+  EXPECT_EQ(*CountField(*r, "x"), 1u);
 }
