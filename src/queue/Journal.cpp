@@ -111,10 +111,15 @@ void Prune(const std::string& dir, std::size_t keep) {
 
 const char* ReasonOf(RenameStatus s) {
   switch (s) {
+    case RenameStatus::Done: return "done";
     case RenameStatus::TargetExists: return "exists";
     case RenameStatus::SourceMissing: return "missing";
-    default: return "failed";
+    case RenameStatus::InvalidName: return "invalid-name";
+    case RenameStatus::PermissionDenied: return "permission";
+    case RenameStatus::NameTooLong: return "too-long";
+    case RenameStatus::Failed: return "failed";
   }
+  return "failed";
 }
 
 struct Header {

@@ -19,7 +19,8 @@
 //       ID is "dev":D,"ino":I[,"birth":NS]: st_dev, st_ino, and the birth time
 //         in nanoseconds where the volume keeps one (inode numbers are reused)
 //   {"op":"renamed","row":N}             the rename succeeded
-//   {"op":"failed","row":N,"reason":"exists"|"missing"|"failed"}
+//   {"op":"failed","row":N,"reason":"exists"|"missing"|"invalid-name"|
+//       "permission"|"too-long"|"failed"}
 //       An outcome is written together with the next record (the next
 //       row's intent, a backup or the end): one write(2) per row
 //   {"op":"backup","from":NAME,"to":NAME}            a backup copy was made

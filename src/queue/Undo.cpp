@@ -80,11 +80,12 @@ UndoReport UndoJournalRun(FileSystem& fs, const JournalRun& run, const UndoOptio
       } else {
         const RenameStatus s = fs.RenameNoReplace(newPath, oldPath);
         if (journal) journal->AfterRename(s);
+        out.rename = s;
         switch (s) {
           case RenameStatus::Done: out.status = UndoStatus::Restored; break;
           case RenameStatus::TargetExists: out.status = UndoStatus::OldNameTaken; break;
           case RenameStatus::SourceMissing: out.status = UndoStatus::Gone; break;
-          case RenameStatus::Failed: out.status = UndoStatus::Failed; break;
+          default: out.status = UndoStatus::Failed; break;
         }
       }
     }

@@ -42,6 +42,9 @@ struct UndoRow {
   std::string from;  // the name the run gave (native bytes)
   std::string to;    // the name it had before, to restore
   UndoStatus status = UndoStatus::Failed;
+  // What the rename back answered when it was tried (Done when untried), so
+  // a front end can tell "permission denied" from other refusals.
+  RenameStatus rename = RenameStatus::Done;
 };
 
 struct UndoReport {

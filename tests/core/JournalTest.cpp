@@ -261,7 +261,7 @@ TEST_F(JournalTest, ARenameThatCannotBeJournaledDoesNotHappen) {
     FileSizeLimit limit(static_cast<unsigned long>(st.st_size));
     ExecuteQueue(q, false, fs_, nullptr, j.get());
   }
-  EXPECT_EQ(q[0].Result, texts::Failure());
+  EXPECT_EQ(q[0].Result, RowResult::Failed);
   EXPECT_TRUE(d.Exists("a"));
   EXPECT_FALSE(d.Exists("b"));
 }
