@@ -117,6 +117,7 @@ const char* ReasonOf(RenameStatus s) {
     case RenameStatus::InvalidName: return "invalid-name";
     case RenameStatus::PermissionDenied: return "permission";
     case RenameStatus::NameTooLong: return "too-long";
+    case RenameStatus::Stranded: return "stranded";
     case RenameStatus::Failed: return "failed";
   }
   return "failed";

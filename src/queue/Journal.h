@@ -20,7 +20,7 @@
 //         in nanoseconds where the volume keeps one (inode numbers are reused)
 //   {"op":"renamed","row":N}             the rename succeeded
 //   {"op":"failed","row":N,"reason":"exists"|"missing"|"invalid-name"|
-//       "permission"|"too-long"|"failed"}
+//       "permission"|"too-long"|"stranded"|"failed"}
 //       An outcome is written together with the next record (the next
 //       row's intent, a backup or the end): one write(2) per row
 //   {"op":"backup","from":NAME,"to":NAME}            a backup copy was made
