@@ -1,0 +1,67 @@
+#pragma once
+// Lines of a text file in its own encoding, each with the break it had, and
+// the character walk inside a line that the content edits share.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lists/Replace.h"
+
+namespace ulmaro {
+
+// One line and the break that ended it: "\n", "\r\n", "\r", or empty for a
+// last line without a break.
+struct TextLine {
+  std::string text;
+  std::string lineBreak;
+  bool operator==(const TextLine&) const = default;
+};
+
+// Calls f(text, lineBreak) for each line of `bytes`. A break at the very end
+// starts no further line, so "" has no lines and "a\n" has one. CR and LF
+// never occur inside a GB18030 or UTF-8 character, so this walk is byte-wise.
+template <typename F>
+void ForEachTextLine(std::string_view bytes, F&& f) {
+  std::size_t start = 0;
+  const std::size_t n = bytes.size();
+  while (start < n) {
+    std::size_t end = start;
+    while (end < n && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    if (end == n) {
+      f(bytes.substr(start), std::string_view());
+      return;
+    }
+    const std::size_t breakLength = (bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ? 2 : 1;
+    f(bytes.substr(start, end - start), bytes.substr(end, breakLength));
+    start = end + breakLength;
+  }
+}
+
+std::vector<TextLine> SplitTextLines(std::string_view bytes);
+std::string JoinTextLines(const std::vector<TextLine>& lines);
+std::size_t CountTextLines(std::string_view bytes);
+
+// Length of the character at byte offset i of `s` in encoding `enc`. For
+// GB18030 this is CharLength; for UTF-8 the sequence's length, or 1 for a
+// byte that starts none (the decision only says UTF-8 for valid text).
+std::size_t CharLengthIn(std::string_view s, std::size_t i, TextEncoding enc);
+
+// Byte offset where character `position` (1-based) of `s` begins; positions
+// of 0 or less count as 1, positions past the end give s.size().
+std::size_t CharOffset(std::string_view s, long long position, TextEncoding enc);
+
+// Length of the byte order mark `s` begins with in encoding `enc`, or 0.
+std::size_t ByteOrderMarkLength(std::string_view s, TextEncoding enc);
+
+// Length of the space, tab or full-width space (U+3000) at offset i, or 0.
+std::size_t SpaceLengthAt(std::string_view s, std::size_t i, TextEncoding enc);
+
+// `s` without spaces, tabs and full-width spaces at either end.
+std::string_view TrimSpaces(std::string_view s, TextEncoding enc);
+
+// Empty, or nothing but spaces, tabs and full-width spaces.
+inline bool IsBlankLine(std::string_view s, TextEncoding enc) { return TrimSpaces(s, enc).empty(); }
+
+}  // namespace ulmaro
