@@ -9,11 +9,20 @@
 // Characters: positions inside each line, counted in characters of the
 // file's encoding; 0 or less counts as 1, past the end means the end.
 //
+// 删除 works on each line of the range: a character range (起始字符 to
+// 终止字符, either side open when unticked) is deleted, then 删除行首末空格
+// strips spaces, tabs and full-width spaces at both ends, then 删除全部空行
+// drops the line when it is empty or blank. With none of these the lines of
+// the range themselves go. 插入 puts the lines of its text before the first
+// line of the range (after the last line when that lies past the end); with
+// 起始字符 it puts its one-line text before that character of each line of
+// the range instead.
+//
 // Every line keeps its own break. Inserted lines take the break of the line
 // they stand before (appended ones that of the last line with a break; LF
 // in a file without any). The result ends with a break exactly when the
-// file did. A byte order mark stays in front and is never counted as a
-// character of the first line.
+// file did; lines inserted into an empty file end with one. A byte order
+// mark stays in front and is never counted as a character of the first line.
 
 #include <cstdint>
 #include <optional>
@@ -98,7 +107,7 @@ class RangeEditor {
   std::size_t line_ = 0;                  // lines fed so far
   bool inserted_ = false;
   bool emittedAny_ = false;
-  bool endedWithBreak_ = false;
+  bool endedWithBreak_ = true;  // an empty file gets whole lines
   bool changed_ = false;
   std::string pendingBreak_;  // the break owed after the last emitted line
   std::string lastBreak_;     // the last break seen in the file

@@ -198,7 +198,8 @@ TEST(RangeEdit, InsertsLines) {
       {"a lone break is one empty line", at(true, 2, "\n"), "a\nb\n", "a\n\nb\n"},
       {"before the last line", at(true, 1, "X", true), "a\nb\n", "a\nX\nb\n"},
       {"from the end, past the first line", at(true, 99, "X", true), "a\nb\n", "X\na\nb\n"},
-      {"into an empty file", at(true, 1, "X\nY"), "", "X\nY"},
+      {"into an empty file", at(true, 1, "X\nY"), "", "X\nY\n"},
+      {"an empty line into an empty file", at(true, 1, "\n"), "", "\n"},
       {"before a single line without a break", at(true, 1, "X"), "a", "X\na"},
       {"before a line with a lone CR", at(true, 2, "X"), "a\nb\rc\n", "a\nX\rb\rc\n"},
   });
