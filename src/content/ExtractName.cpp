@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 #include "text/Codec.h"
 
@@ -36,12 +35,70 @@ bool CannotStandInName(std::uint32_t cp) {
 
 bool IsNameSpace(std::uint32_t cp) { return cp == ' ' || cp == 0x3000; }
 
-// One character kept for the name: its bytes in the file's encoding and
-// the length of its UTF-8 form.
-struct Kept {
-  std::size_t offset, length, nativeLength;
-  bool space;
+// Gathers the name from the characters of the chosen text, as UTF-8:
+// characters that cannot stand in a name go, leading spaces are skipped,
+// and it is full at the first character that would pass the limit, since
+// nothing after that can be part of the name.
+class NameCollector {
+ public:
+  explicit NameCollector(std::size_t budget) : budget_(budget) {}
+  bool Full() const { return full_; }
+  void Add(std::string_view c) {
+    const std::uint32_t cp = DecodeUtf8(c);
+    if (CannotStandInName(cp)) return;
+    const bool space = IsNameSpace(cp);
+    if (space && name_.empty()) return;
+    if (name_.size() + c.size() > budget_) {
+      full_ = true;
+      return;
+    }
+    name_.append(c);
+    if (!space) end_ = name_.size();
+  }
+  // Each character of valid UTF-8 text.
+  void AddAll(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size() && !full_;) {
+      const std::size_t n = CharLengthIn(utf8, i, TextEncoding::Utf8);
+      Add(utf8.substr(i, n));
+      i += n;
+    }
+  }
+  // The name without the spaces at its end.
+  std::string Take() {
+    name_.resize(end_);
+    return std::move(name_);
+  }
+
+ private:
+  std::size_t budget_;
+  std::string name_;
+  std::size_t end_ = 0;
+  bool full_ = false;
 };
+
+// Feeds GB18030 text in pieces of about kPiece bytes cut at character
+// boundaries, each converted at once; a piece that does not convert goes
+// character by character, and what does not convert is dropped.
+void AddGb18030(NameCollector& collector, std::string_view text) {
+  constexpr std::size_t kPiece = 1024;
+  std::size_t i = 0;
+  while (i < text.size() && !collector.Full()) {
+    std::size_t end = i;
+    while (end < text.size() && end - i < kPiece) end += CharLength(text, end);
+    const std::string_view piece = text.substr(i, end - i);
+    if (const std::optional<std::string> utf8 = GbToUtf8(piece)) {
+      collector.AddAll(*utf8);
+    } else {
+      for (std::size_t k = 0; k < piece.size() && !collector.Full();) {
+        const std::size_t n = CharLength(piece, k);
+        if (const std::optional<std::string> c = GbToUtf8(piece.substr(k, n)); c && !c->empty())
+          collector.Add(*c);
+        k += n;
+      }
+    }
+    i = end;
+  }
+}
 
 }  // namespace
 
@@ -55,7 +112,6 @@ Bytes NameFromLine(std::string_view line, TextEncoding encoding, const ContentPa
   const Bytes ext = KeptExtension(originalName);
   const std::optional<std::string> nativeExt = GbToUtf8(ext);
   if (!nativeExt || nativeExt->size() >= kNativeNameLimit) return {};
-  const std::size_t budget = kNativeNameLimit - nativeExt->size();
 
   const std::int64_t from = o.fromChar ? o.fromCharValue : 1;
   const std::size_t begin = CharOffset(line, from, encoding);
@@ -65,42 +121,23 @@ Bytes NameFromLine(std::string_view line, TextEncoding encoding, const ContentPa
     if (to < (from < 1 ? 1 : from)) return {};
     if (to < std::numeric_limits<std::int64_t>::max()) end = CharOffset(line, to + 1, encoding);
   }
+  const std::string_view text = line.substr(begin, end > begin ? end - begin : 0);
 
-  // One walk: invalid characters go, leading spaces are skipped, and the
-  // walk stops where the name would pass the limit, since nothing after
-  // that point can be part of it.
-  std::vector<Kept> kept;
-  std::size_t used = 0;
-  for (std::size_t i = begin; i < end;) {
-    const std::size_t n = CharLengthIn(line, i, encoding);
-    const std::string_view c = line.substr(i, n);
-    std::optional<std::string> native;
-    if (encoding == TextEncoding::Utf8) {
-      if (IsValidUtf8(c)) native = std::string(c);
-    } else {
-      native = GbToUtf8(c);
-    }
-    i += n;
-    if (!native || native->empty()) continue;  // not a character of the encoding
-    const std::uint32_t cp = DecodeUtf8(*native);
-    if (CannotStandInName(cp)) continue;
-    const bool space = IsNameSpace(cp);
-    if (space && kept.empty()) continue;
-    if (used + native->size() > budget) break;
-    used += native->size();
-    kept.push_back(Kept{i - n, n, native->size(), space});
-  }
-  while (!kept.empty() && kept.back().space) kept.pop_back();
-  if (kept.empty()) return {};
-
-  std::string base;
-  for (const Kept& k : kept) base.append(line.substr(k.offset, k.length));
+  NameCollector collector(kNativeNameLimit - nativeExt->size());
   if (encoding == TextEncoding::Utf8) {
-    std::optional<Bytes> gb = Utf8ToGb(base);
-    if (!gb) return {};
-    base = std::move(*gb);
+    // The decision says UTF-8 only for valid text; anything else is dropped.
+    for (std::size_t i = 0; i < text.size() && !collector.Full();) {
+      const std::size_t n = CharLengthIn(text, i, encoding);
+      if (const std::string_view c = text.substr(i, n); IsValidUtf8(c)) collector.Add(c);
+      i += n;
+    }
+  } else {
+    AddGb18030(collector, text);
   }
-  return base + ext;
+  const std::string base = collector.Take();
+  if (base.empty()) return {};
+  const std::optional<Bytes> gb = Utf8ToGb(base);
+  return gb ? *gb + ext : Bytes();
 }
 
 bool ExtractNeedsLineCount(const ContentPageOptions& o) { return o.fromEnd && o.fromLine; }

@@ -112,18 +112,21 @@ RangeEditor::RangeEditor(const ContentPageOptions& options, TextEncoding encodin
   if (options_.operation == ContentOperation::Insert && !options_.fromChar) insertBefore_ = first_;
 }
 
-std::optional<std::string> RangeEditor::EditLine(std::string_view text) const {
+std::optional<std::string_view> RangeEditor::EditLine(std::string_view text) {
   const ContentPageOptions& o = options_;
   if (o.operation == ContentOperation::Insert) {
-    if (!o.fromChar) return std::string(text);
-    return InsertAtChar(text, o.fromCharValue, insertLines_.front(), encoding_);
+    if (!o.fromChar) return text;
+    scratch_ = InsertAtChar(text, o.fromCharValue, insertLines_.front(), encoding_);
+    return std::string_view(scratch_);
   }
   if (!(HasCharRange(o) || o.trim || o.dropBlank)) return std::nullopt;  // a line range alone
-  std::string line(text);
-  if (HasCharRange(o))
-    line = DeleteCharRange(line, o.fromChar ? o.fromCharValue : 1, o.toChar ? o.toCharValue : kNoEnd,
-                           encoding_);
-  if (o.trim) line = std::string(TrimSpaces(line, encoding_));
+  std::string_view line = text;
+  if (HasCharRange(o)) {
+    scratch_ = DeleteCharRange(line, o.fromChar ? o.fromCharValue : 1, o.toChar ? o.toCharValue : kNoEnd,
+                               encoding_);
+    line = scratch_;
+  }
+  if (o.trim) line = TrimSpaces(line, encoding_);
   if (o.dropBlank && IsBlankLine(line, encoding_)) return std::nullopt;
   return line;
 }
@@ -164,7 +167,7 @@ void RangeEditor::Feed(std::string_view text, std::string_view lineBreak, std::s
     Emit(text, lineBreak, out);
     return;
   }
-  const std::optional<std::string> edited = EditLine(text);
+  const std::optional<std::string_view> edited = EditLine(text);
   if (!edited) {
     changed_ = true;
     return;

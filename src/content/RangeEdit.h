@@ -96,7 +96,8 @@ class RangeEditor {
   void EmitInsertedLines(std::string_view lineBreak, std::string& out);
   std::string_view DefaultBreak() const { return lastBreak_.empty() ? std::string_view("\n") : lastBreak_; }
 
-  std::optional<std::string> EditLine(std::string_view text) const;
+  // The edited line (a view of `text` or of scratch_), or nullopt when it goes.
+  std::optional<std::string_view> EditLine(std::string_view text);
 
   ContentPageOptions options_;
   TextEncoding encoding_;
@@ -111,6 +112,7 @@ class RangeEditor {
   bool changed_ = false;
   std::string pendingBreak_;  // the break owed after the last emitted line
   std::string lastBreak_;     // the last break seen in the file
+  std::string scratch_;
 };
 
 // Deletes characters from..to (1-based, inclusive) of `line`.

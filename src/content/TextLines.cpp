@@ -69,15 +69,25 @@ std::size_t SpaceLengthAt(std::string_view s, std::size_t i, TextEncoding enc) {
 std::string_view TrimSpaces(std::string_view s, TextEncoding enc) {
   std::size_t begin = 0;
   while (const std::size_t n = SpaceLengthAt(s, begin, enc)) begin += n;
+  s.remove_prefix(begin);
+  // Any space at the end ends in one of these bytes; most lines end in none.
+  if (s.empty()) return s;
+  const char last = s.back();
+  if (last != ' ' && last != '\t' && last != (enc == TextEncoding::Utf8 ? '\x80' : '\xA1')) return s;
   // Walking forward is the only sure way to find character boundaries in
   // GB18030, so the end is the end of the last character that is no space.
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < s.size();) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {  // a character of its own
+      ++i;
+      if (s[i - 1] != ' ' && s[i - 1] != '\t') end = i;
+      continue;
+    }
     const std::size_t space = SpaceLengthAt(s, i, enc);
     i += space ? space : CharLengthIn(s, i, enc);
     if (!space) end = i;
   }
-  return s.substr(begin, end - begin);
+  return s.substr(0, end);
 }
 
 }  // namespace ulmaro
