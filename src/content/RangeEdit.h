@@ -23,6 +23,9 @@
 // in a file without any). The result ends with a break exactly when the
 // file did; lines inserted into an empty file end with one. A byte order
 // mark stays in front and is never counted as a character of the first line.
+// (Removing the lines between a line that ends in a lone CR and an empty
+// line that ends in LF leaves CR LF, which reads back as one break: mixed
+// breaks that rare are written as they come.)
 
 #include <cstdint>
 #include <optional>

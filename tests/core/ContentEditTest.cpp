@@ -361,6 +361,7 @@ TEST(ExtractName, CharacterRangeAndCleaning) {
   EXPECT_EQ(ExtractName(G("乗\\"), kGb, Extract(), "x"), "\x81\x5C");
   // Bytes that are no GB18030 character cannot stand in a name.
   EXPECT_EQ(ExtractName("a\x81\x20" "b\xFF" "c\x81", kGb, Extract(), "x"), "abc");
+  EXPECT_EQ(ExtractName("a\xFF" "b\xE4\xB8", kUtf8, Extract(), "x"), "ab");
 }
 
 TEST(ExtractName, CutToTheNativeNameLimit) {
