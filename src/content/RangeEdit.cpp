@@ -169,7 +169,9 @@ void RangeEditor::Feed(std::string_view text, std::string_view lineBreak, std::s
   }
   const std::optional<std::string_view> edited = EditLine(text);
   if (!edited) {
-    changed_ = true;
+    // Only a file of nothing but a byte order mark has an empty line
+    // without a break; dropping it changes no byte.
+    if (!text.empty() || !lineBreak.empty()) changed_ = true;
     return;
   }
   if (*edited != text) changed_ = true;

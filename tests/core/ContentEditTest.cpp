@@ -239,6 +239,7 @@ TEST(RangeEdit, ByteOrderMarkStaysInFront) {
       {"not the first character", first, "\uFEFF中a\n", "\uFEFFa\n"},
       {"inserted lines go after it", insert, "\uFEFF中a\n", "\uFEFFX\n中a\n"},
       {"deleting the first line keeps it", dropFirst, "\uFEFF中\nb\n", "\uFEFFb\n"},
+      {"nothing but the mark", dropFirst, "\uFEFF", "\uFEFF"},
   });
 }
 
