@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Gb.h"
+#include "content/ContentFiles.h"
 #include "content/ExtractName.h"
 #include "content/RangeEdit.h"
 #include "content/TextLines.h"
@@ -282,6 +283,48 @@ TEST(RangeEdit, InvalidGb18030StaysByteForByte) {
   o.fromChar = o.toChar = true;
   o.fromCharValue = o.toCharValue = 2;
   EXPECT_EQ(EditContent("a\x81\x30x\xFF\n\x81", o, kGb), "ax\xFF\n\x81");
+}
+
+TEST(RangeEditFile, StreamsEachFileInItsOwnEncoding) {
+  ContentPageOptions o = Delete();
+  o.fromChar = o.toChar = true;
+  o.fromCharValue = o.toCharValue = 2;
+  o.fromEnd = o.fromLine = true;
+  o.fromLineValue = 2;
+  // Lines cut across chunks, a CR LF split between two of them included.
+  for (const TextEncoding enc : {kGb, kUtf8}) {
+    const std::string file = In("中𠀀a\r\n甲乙\r\nÖ丙\r\n", enc);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(chunk);
+      StringRewriteIo io(file, chunk);
+      int backups = 0;
+      EncodingDecider::Choice choice;
+      EXPECT_EQ(RangeEditFile(io, o, [&] { ++backups; return FileStatus::Done; }, &choice), FileStatus::Done);
+      EXPECT_EQ(choice.encoding, enc);
+      EXPECT_EQ(io.output(), In("中𠀀a\r\n甲\r\nÖ\r\n", enc));
+      EXPECT_EQ(backups, 1);
+    }
+  }
+}
+
+TEST(RangeEditFile, UnchangedNotTextAndFailedBackups) {
+  ContentPageOptions trim = Delete();
+  trim.trim = true;
+  StringRewriteIo clean("a\nb\n", 1);
+  EXPECT_EQ(RangeEditFile(clean, trim, nullptr), FileStatus::Unchanged);
+  StringRewriteIo binary(std::string("a \n\0b", 5));
+  EXPECT_EQ(RangeEditFile(binary, trim, nullptr), FileStatus::NotText);
+  EXPECT_FALSE(binary.started());
+  StringRewriteIo refused(" a\n");
+  EXPECT_EQ(RangeEditFile(refused, trim, [] { return FileStatus::Denied; }), FileStatus::Denied);
+  EXPECT_FALSE(refused.started());
+  ContentPageOptions all = Delete();
+  all.toLine = true;
+  all.toLineValue = 9;
+  StringRewriteIo emptied("a\nb\n");
+  EXPECT_EQ(RangeEditFile(emptied, all, nullptr), FileStatus::Done);
+  EXPECT_TRUE(emptied.started());
+  EXPECT_EQ(emptied.output(), "");
 }
 
 namespace {
