@@ -312,7 +312,8 @@ TEST(RangeEditFile, UnchangedNotTextAndFailedBackups) {
   trim.trim = true;
   StringRewriteIo clean("a\nb\n", 1);
   EXPECT_EQ(RangeEditFile(clean, trim, nullptr), FileStatus::Unchanged);
-  StringRewriteIo binary(std::string("a \n\0b", 5));
+  const std::string zero("a \n\0b", 5);  // the io only views its text
+  StringRewriteIo binary(zero);
   EXPECT_EQ(RangeEditFile(binary, trim, nullptr), FileStatus::NotText);
   EXPECT_FALSE(binary.started());
   StringRewriteIo refused(" a\n");
