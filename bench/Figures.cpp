@@ -2,21 +2,30 @@
 // alone (set-up excluded), so bench/run can compare our side with the
 // unavoidable work on the same data:
 //   figures MODE DIR
-// ours:       preview-replace preview-number add-all execute startup
-// reference:  ref-preview-replace ref-preview-number ref-add-all ref-execute ref-startup
+// ours (the window, on the platform QT_QPA_PLATFORM names, offscreen if unset):
+//   preview-replace preview-number keystroke add-all execute move-block memory startup
+// reference (plain loops, none of our code):
+//   ref-preview-replace ref-preview-number ref-add-all ref-execute ref-move-block ref-startup
 #include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,10 +33,6 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/FileSystem.h"
-#include "queue/Browser.h"
-#include "rules/Numbering.h"
-#include "rules/ReplaceRule.h"
-#include "text/Codec.h"
 
 namespace {
 
@@ -48,6 +53,24 @@ double Since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Posted events handled (the repaint among them) and, on a real display,
+// the server done with what we sent: what the user sees is current.
+void Painted() {
+  QApplication::processEvents();
+  QGuiApplication::sync();
+}
+
+// A field of /proc/self/status in bytes (VmRSS, VmHWM).
+long long StatusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+      return std::atoll(line.c_str() + n + 1) * 1024;
+  return 0;
+}
+
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> out;
   DIR* d = ::opendir(dir.c_str());
@@ -57,70 +80,147 @@ std::vector<std::string> Names(const std::string& dir) {
   return out;
 }
 
+// What the browser's re-read must do at least: list the directory and
+// stat every entry.
+std::size_t ListAndStat(const std::string& dir) {
+  std::size_t sink = 0;
+  const std::vector<std::string> names = Names(dir);
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  for (const auto& n : names) {
+    struct stat st;
+    sink += ::fstatat(dfd, n.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+  }
+  ::close(dfd);
+  return sink + names.size();
+}
+
+// The name with the first `find` of its stem replaced; the stem ends at
+// the last dot.
+std::string ReplaceFirst(const std::string& name, const std::string& find, const std::string& with) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t stem = dot == std::string::npos ? name.size() : dot;
+  const std::size_t at = name.find(find);
+  if (at == std::string::npos || at + find.size() > stem) return name;
+  return name.substr(0, at) + with + name.substr(at + find.size());
+}
+
+void SelectAllButFirst(QTreeView* view) {
+  // As a click on row 1 and a shift-click on the last row select them.
+  QAbstractItemModel* m = view->model();
+  view->selectionModel()->select(QItemSelection(m->index(1, 0), m->index(m->rowCount() - 1, 0)),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 int Window(const std::string& mode, const std::string& dir, int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   NoDialogs dialogs;
+  const long long before = StatusBytes("VmRSS");
   TForm1 w(ulmaro::SystemFileSystem(), dialogs, QString::fromStdString(dir));
   w.show();
-  QApplication::processEvents();
+  Painted();
   double seconds = 0;
   if (mode == "add-all") {
     const auto t0 = Clock::now();
     w.RefreshBrowser();  // listing and stat of every entry, as the user's click re-reads
     w.Button1->click();
+    Painted();
     seconds = Since(t0);
+  } else if (mode == "memory") {
+    // Bytes per entry at the peak: browser, queue and a preview shown.
+    w.Button1->click();
+    Painted();
+    w.LabeledEdit4->setText(QStringLiteral("a"));
+    Painted();
+    const long long rows = w.queue().rowCount();
+    std::printf("%.1f\n", rows ? double(StatusBytes("VmHWM") - before) / double(rows) : 0.0);
+    return 0;
+  } else if (mode == "move-block") {
+    // 移顶 then 上移, each on rows 1..n-1 selected.
+    w.Button1->click();
+    Painted();
+    for (QPushButton* b : {w.Button5, w.Button6}) {
+      SelectAllButFirst(w.ListView1);
+      Painted();
+      const auto t0 = Clock::now();
+      b->click();
+      Painted();
+      seconds += Since(t0);
+    }
   } else {
     w.Button1->click();
     if (mode == "preview-number") w.RadioButton1->setChecked(true);  // digits, start "0"
     if (mode == "execute") w.LabeledEdit4->setText(QStringLiteral("a"));  // the names to apply
-    QApplication::processEvents();
+    if (mode == "keystroke") w.LabeledEdit4->edit()->setFocus();
+    Painted();
     const auto t0 = Clock::now();
     if (mode == "preview-replace") w.LabeledEdit4->setText(QStringLiteral("a"));
     if (mode == "preview-number") w.LabeledEdit3->setText(QStringLiteral("1"));
+    if (mode == "keystroke") {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+      QApplication::sendEvent(w.LabeledEdit4->edit(), &press);
+      QApplication::sendEvent(w.LabeledEdit4->edit(), &release);
+    }
     if (mode == "execute") w.Button15->click();
     if (mode == "refresh") w.RefreshBrowser();
-    QApplication::processEvents();  // the repaint of the visible rows
+    Painted();
     seconds = Since(t0);
   }
   std::printf("%.6f\n", seconds);
   return 0;
 }
 
+// A row as the reference moves it: the queue's four texts.
+struct PlainRow {
+  std::string name, newName, path, result;
+  bool selected;
+};
+
 int Reference(const std::string& mode, const std::string& dir) {
   std::vector<std::string> names = Names(dir);
+  std::vector<PlainRow> rows;
+  if (mode == "ref-move-block") {
+    for (const auto& n : names) rows.push_back({n, n, dir, {}, true});
+    rows[0].selected = false;
+  }
   const auto t0 = Clock::now();
   std::size_t sink = 0;
   if (mode == "ref-add-all") {
     // Listing the directory and one stat per entry.
-    names = Names(dir);
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    for (const auto& n : names) {
-      struct stat st;
-      sink += ::fstatat(dfd, n.c_str(), &st, 0) == 0;
-    }
-    ::close(dfd);
+    sink += ListAndStat(dir);
   } else if (mode == "ref-preview-replace") {
+    // One stat (is it a directory?) and the first "a" of the stem removed.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     for (const auto& n : names) {
       struct stat st;
       const bool isDir = ::fstatat(dfd, n.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
-      sink += ulmaro::ReplaceInName(n, isDir, "a", "", false, false).size();
+      sink += (isDir ? n : ReplaceFirst(n, "a", "")).size();
     }
     ::close(dfd);
   } else if (mode == "ref-preview-number") {
-    for (std::size_t i = 0; i < names.size(); ++i)
-      sink += ulmaro::NumberedName(names[i], "", "", false,
-                                   ulmaro::DigitNumberText(1, static_cast<std::int64_t>(i), 1), 1)
-                  .size();
+    // The number 1 + i followed by the extension.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, i + 1).ptr;
+      const std::size_t dot = names[i].rfind('.');
+      sink += (std::string(digits, end) + (dot == std::string::npos ? "" : names[i].substr(dot))).size();
+    }
   } else if (mode == "ref-execute") {
-    // The same renames as the window: the first "a" of the stem removed.
+    // The same renames as the window, then the browser's re-read.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     for (const auto& n : names) {
-      const std::string to = ulmaro::ReplaceInName(n, false, "a", "", false, false);
+      const std::string to = ReplaceFirst(n, "a", "");
       sink += ::renameat2(dfd, n.c_str(), dfd, to.c_str(), RENAME_NOREPLACE) == 0;
     }
     ::close(dfd);
+    sink += ListAndStat(dir);
+  } else if (mode == "ref-move-block") {
+    // 移顶: the selected rows first, in order; then 上移 of the same block
+    // from row 1: one row down past it.
+    std::stable_partition(rows.begin(), rows.end(), [](const PlainRow& r) { return r.selected; });
+    std::rotate(rows.begin(), rows.begin() + 1, rows.end());
+    sink += rows.front().name.size();
   }
   const double seconds = Since(t0);
   std::fprintf(stderr, "%zu\n", sink);

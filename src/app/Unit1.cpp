@@ -31,20 +31,33 @@ using namespace ulmaro;
 namespace {
 
 std::vector<bool> SelectedRows(QAbstractItemView* view, std::size_t count) {
+  // By ranges: a shift-click selects one range of any length.
   std::vector<bool> selected(count, false);
-  for (const QModelIndex& i : view->selectionModel()->selectedIndexes())
-    if (static_cast<std::size_t>(i.row()) < count) selected[static_cast<std::size_t>(i.row())] = true;
+  for (const QItemSelectionRange& r : view->selectionModel()->selection()) {
+    const auto top = static_cast<std::size_t>(std::max(r.top(), 0));
+    const auto end = std::min(static_cast<std::size_t>(r.bottom()) + 1, count);
+    if (top < end) std::fill(selected.begin() + top, selected.begin() + end, true);
+  }
   return selected;
 }
 
 void SelectRows(QAbstractItemView* view, const std::vector<bool>& selected) {
+  // One range per run of selected rows: the view tests every range for
+  // every cell it paints.
   QItemSelection selection;
-  const int columns = view->model()->columnCount();
-  for (std::size_t i = 0; i < selected.size(); ++i)
-    if (selected[i]) {
-      const int r = static_cast<int>(i);
-      selection.select(view->model()->index(r, 0), view->model()->index(r, columns - 1));
+  const QAbstractItemModel* m = view->model();
+  const int lastColumn = m->columnCount() - 1;
+  for (std::size_t i = 0; i < selected.size();) {
+    if (!selected[i]) {
+      ++i;
+      continue;
     }
+    std::size_t j = i;
+    while (j < selected.size() && selected[j]) ++j;
+    selection.append(QItemSelectionRange(m->index(static_cast<int>(i), 0),
+                                         m->index(static_cast<int>(j) - 1, lastColumn)));
+    i = j;
+  }
   view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
