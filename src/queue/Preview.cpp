@@ -302,8 +302,8 @@ void PreviewReplace(RenameQueue& queue, const ReplaceOptions& o, const Directory
   const Bytes find = StripInvalidChars(o.find);
   const Bytes with = StripInvalidChars(o.with);
   for (std::size_t i = 0; i < queue.size(); ++i)
-    queue[i].NewName =
-        ReplaceInName(queue[i].OriginalName, isDirectory(i), find, with, o.ignoreCase, o.all);
+    queue[i].NewName = ReplaceInNameLazily(
+        queue[i].OriginalName, [&] { return isDirectory(i); }, find, with, o.ignoreCase, o.all);
   JudgeQueue(queue, fs);
 }
 
