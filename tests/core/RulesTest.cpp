@@ -44,6 +44,32 @@ TEST(ReplaceInName, Table) {
         << c.name << " / " << c.find;
 }
 
+// The directory test is asked only when its answer changes the new name,
+// and then decides it.
+TEST(ReplaceInName, AsksWhetherADirectoryOnlyWhenItMatters) {
+  struct Case {
+    const char* name;
+    const char* find;
+    bool all;
+    bool asked;
+  } cases[] = {
+      {"a000001.txt", "a", false, false},  // found in the stem either way
+      {"readme", "e", true, false},        // no extension: one reading
+      {"a.b.txt", "txt", false, true},     // only a directory's name holds it
+      {"x.tar.gz", ".", true, true},       // a file keeps the last dot
+      {"photo.jpg", "o", true, false},     // every match in the stem
+  };
+  for (const auto& c : cases)
+    for (const bool isDirectory : {false, true}) {
+      int asked = 0;
+      const Bytes got = ReplaceInNameLazily(
+          c.name, [&] { return ++asked, isDirectory; }, c.find, "_", false, c.all);
+      EXPECT_EQ(got, ReplaceInName(c.name, isDirectory, c.find, "_", false, c.all))
+          << c.name << " " << isDirectory;
+      EXPECT_EQ(asked, c.asked ? 1 : 0) << c.name;
+    }
+}
+
 TEST(ChangeNameExt, Table) {
   struct Case {
     Bytes name, text, expected;
