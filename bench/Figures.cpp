@@ -6,6 +6,7 @@
 //   preview-replace preview-number keystroke add-all execute move-block memory startup
 // reference (plain loops, none of our code):
 //   ref-preview-replace ref-preview-number ref-add-all ref-execute ref-move-block ref-startup
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,12 +179,50 @@ struct PlainRow {
   bool selected;
 };
 
-int Reference(const std::string& mode, const std::string& dir) {
+// The least window that shows the rows: a tree view over them, as large as
+// the window's queue view.
+class PlainModel : public QAbstractTableModel {
+ public:
+  explicit PlainModel(const std::vector<PlainRow>& rows) : rows_(rows) {}
+  int rowCount(const QModelIndex& p = {}) const override {
+    return p.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : 4; }
+  QVariant data(const QModelIndex& i, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    const PlainRow& r = rows_[static_cast<std::size_t>(i.row())];
+    const std::string& s = i.column() == 0 ? r.name
+                           : i.column() == 1 ? r.newName
+                           : i.column() == 2 ? r.path
+                                             : r.result;
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+  }
+
+ private:
+  const std::vector<PlainRow>& rows_;
+};
+
+int Reference(const std::string& mode, const std::string& dir, int argc, char** argv) {
   std::vector<std::string> names = Names(dir);
   std::vector<PlainRow> rows;
-  if (mode == "ref-move-block") {
-    for (const auto& n : names) rows.push_back({n, n, dir, {}, true});
-    rows[0].selected = false;
+  for (const auto& n : names) rows.push_back({n, n, dir, {}, true});
+  if (!rows.empty()) rows[0].selected = false;
+  // The previews are shown: their floor includes the repaint of a view.
+  const bool shown = mode == "ref-preview-replace" || mode == "ref-preview-number";
+  if (shown && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::optional<QApplication> app;
+  std::optional<PlainModel> model;
+  std::optional<QTreeView> view;
+  if (shown) {
+    app.emplace(argc, argv);
+    model.emplace(rows);
+    view.emplace();
+    view->setUniformRowHeights(true);
+    view->setRootIsDecorated(false);
+    view->setModel(&*model);
+    view->resize(420, 280);
+    view->show();
+    Painted();
   }
   const auto t0 = Clock::now();
   std::size_t sink = 0;
@@ -192,19 +232,20 @@ int Reference(const std::string& mode, const std::string& dir) {
   } else if (mode == "ref-preview-replace") {
     // One stat (is it a directory?) and the first "a" of the stem removed.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    for (const auto& n : names) {
+    for (PlainRow& r : rows) {
       struct stat st;
-      const bool isDir = ::fstatat(dfd, n.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
-      sink += (isDir ? n : ReplaceFirst(n, "a", "")).size();
+      const bool isDir = ::fstatat(dfd, r.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+      r.newName = isDir ? r.name : ReplaceFirst(r.name, "a", "");
     }
     ::close(dfd);
   } else if (mode == "ref-preview-number") {
     // The number 1 + i followed by the extension.
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits, i + 1).ptr;
-      const std::size_t dot = names[i].rfind('.');
-      sink += (std::string(digits, end) + (dot == std::string::npos ? "" : names[i].substr(dot))).size();
+      const std::size_t dot = rows[i].name.rfind('.');
+      rows[i].newName = std::string(digits, end) +
+                        (dot == std::string::npos ? "" : rows[i].name.substr(dot));
     }
   } else if (mode == "ref-execute") {
     // The same renames as the window, then the browser's re-read.
@@ -221,6 +262,11 @@ int Reference(const std::string& mode, const std::string& dir) {
     std::stable_partition(rows.begin(), rows.end(), [](const PlainRow& r) { return r.selected; });
     std::rotate(rows.begin(), rows.begin() + 1, rows.end());
     sink += rows.front().name.size();
+  }
+  if (shown) {
+    view->viewport()->update();
+    Painted();
+    sink += rows.back().newName.size();
   }
   const double seconds = Since(t0);
   std::fprintf(stderr, "%zu\n", sink);
@@ -263,6 +309,6 @@ int main(int argc, char** argv) {
   const std::string dir = argc > 2 ? argv[2] : ".";
   if (mode == "startup") return Startup(true, argc, argv);
   if (mode == "ref-startup") return Startup(false, argc, argv);
-  if (mode.rfind("ref-", 0) == 0) return Reference(mode, dir);
+  if (mode.rfind("ref-", 0) == 0) return Reference(mode, dir, argc, argv);
   return Window(mode, dir, argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "text/Bytes.h"
 
+#include <algorithm>
+
 namespace ulmaro {
 
 namespace {
@@ -30,6 +32,13 @@ void ForEachChar(std::string_view s, F&& f) {
 // or npos. Used by the extension and name-part searches.
 template <typename Pred>
 std::size_t LastCharWhere(std::string_view s, Pred&& pred) {
+  // Plain ASCII, as most names are: every byte is a character.
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (std::all_of(s.begin(), s.end(), ascii)) {
+    for (std::size_t i = s.size(); i-- > 0;)
+      if (pred(static_cast<unsigned char>(s[i]))) return i;
+    return std::string_view::npos;
+  }
   std::size_t found = std::string_view::npos;
   ForEachChar(s, [&](std::size_t i, std::size_t n) {
     if (n == 1 && pred(static_cast<unsigned char>(s[i]))) found = i;
@@ -67,6 +76,10 @@ bool IsCharBoundary(std::string_view s, std::size_t i) {
 }
 
 Bytes StripInvalidChars(std::string_view text) {
+  // No such byte anywhere: no character to strip (the common case).
+  if (std::none_of(text.begin(), text.end(),
+                   [](char c) { return IsInvalidNameChar(static_cast<unsigned char>(c)); }))
+    return Bytes(text);
   Bytes out;
   out.reserve(text.size());
   ForEachChar(text, [&](std::size_t i, std::size_t n) {
