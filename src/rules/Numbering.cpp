@@ -57,15 +57,20 @@ Bytes NumberedName(std::string_view name, std::string_view prefix, std::string_v
   const std::int64_t missing = static_cast<std::int64_t>(width) -
                                static_cast<std::int64_t>(numberText.size());
   const std::size_t zeros = static_cast<std::size_t>(std::clamp<std::int64_t>(missing, 0, kMaxZeros));
-  Bytes full(prefix);
+  const Bytes ext = keepName ? Bytes() : ExtractFileExt(name);
+  Bytes full;
+  full.reserve(prefix.size() + zeros + numberText.size() +
+               (keepName ? name.size() : suffix.size() + ext.size()));
+  full.append(prefix);
   full.append(zeros, '0');
   full.append(numberText);
   if (keepName) {
     full.append(name);
   } else {
     full.append(suffix);
-    full.append(ExtractFileExt(name));
+    full.append(ext);
   }
+  if (HasNoInvalidByte(full)) return full;
   return StripInvalidChars(ExtractFileName(full));
 }
 

@@ -1,6 +1,7 @@
 #include "text/Bytes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ulmaro {
 
@@ -8,14 +9,16 @@ namespace {
 
 bool IsDigitByte(unsigned char c) { return c >= 0x30 && c <= 0x39; }
 
+// / * \ ? < > " | : as bit masks over 0-63 and 64-127: a test per byte
+// without branches, as every preview tests every byte of every new name.
+constexpr std::uint64_t Bit(unsigned char c) { return std::uint64_t{1} << (c % 64); }
+constexpr std::uint64_t kInvalidLow = Bit('/') | Bit('*') | Bit('?') | Bit('<') | Bit('>') |
+                                      Bit('"') | Bit(':');
+constexpr std::uint64_t kInvalidHigh = Bit('\\') | Bit('|');
+
 bool IsInvalidNameChar(unsigned char c) {
-  switch (c) {
-    case '/': case '*': case '\\': case '?': case '<':
-    case '>': case '"': case '|': case ':':
-      return true;
-    default:
-      return false;
-  }
+  if (c < 64) return (kInvalidLow >> c) & 1;
+  return c < 128 && ((kInvalidHigh >> (c - 64)) & 1);
 }
 
 // Calls f(offset, length) for each character of s, in order.
@@ -75,11 +78,14 @@ bool IsCharBoundary(std::string_view s, std::size_t i) {
   return k == i;
 }
 
+bool HasNoInvalidByte(std::string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return IsInvalidNameChar(static_cast<unsigned char>(c)); });
+}
+
 Bytes StripInvalidChars(std::string_view text) {
   // No such byte anywhere: no character to strip (the common case).
-  if (std::none_of(text.begin(), text.end(),
-                   [](char c) { return IsInvalidNameChar(static_cast<unsigned char>(c)); }))
-    return Bytes(text);
+  if (HasNoInvalidByte(text)) return Bytes(text);
   Bytes out;
   out.reserve(text.size());
   ForEachChar(text, [&](std::size_t i, std::size_t n) {

@@ -26,6 +26,9 @@ bool IsCharBoundary(std::string_view s, std::size_t i);
 
 // Removes / * \ ? < > " | : wherever they stand as characters of their own.
 Bytes StripInvalidChars(std::string_view text);
+// No byte of the text is one of those: StripInvalidChars and ExtractFileName
+// give it back unchanged.
+bool HasNoInvalidByte(std::string_view text);
 
 // The name cut before its last dot, unless that dot is the first byte or
 // there is none (a byte-wise scan: a dot that is a second byte counts).
