@@ -169,6 +169,7 @@ std::vector<QueueItem> FileBrowser::QueueRows(bool selectedOnly) {
     for (const QModelIndex& i : c_.files->selectionModel()->selectedIndexes())
       chosen[static_cast<std::size_t>(i.row())] = true;
   std::vector<QueueItem> rows;
+  rows.reserve(static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), true)));
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (chosen[i] && IsRealEntry(entries[i].text))
       rows.push_back(MakeQueueItem(fs_, entries[i], directory_));

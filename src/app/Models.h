@@ -43,8 +43,12 @@ class VectorTableModel : public QAbstractTableModel {
     if (more.empty()) return;
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
-    rows_.insert(rows_.end(), std::make_move_iterator(more.begin()),
-                 std::make_move_iterator(more.end()));
+    // Into an empty list the vector itself moves: no second copy at the peak.
+    if (rows_.empty())
+      rows_ = std::move(more);
+    else
+      rows_.insert(rows_.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
     endInsertRows();
   }
 
