@@ -29,30 +29,46 @@ std::vector<std::string> SplitMask(std::string_view mask) {
 // Sorts without regard to letter case: ASCII letters folded, the rest by
 // bytes (GB2312 orders its common characters by pinyin). Keys are made once;
 // their first eight bytes, as one number, settle most comparisons.
-void SortNoCase(std::vector<FileListEntry>& entries) {
+// Sorts entries[first, last) in place; the peak beside the entries is a
+// folded copy of the texts and a key per entry.
+void SortNoCase(std::vector<FileListEntry>& entries, std::size_t first, std::size_t last) {
   struct Key {
     std::uint64_t prefix;
     std::uint32_t index;
   };
+  const std::size_t n = last - first;
   std::vector<Bytes> folded;
   std::vector<Key> keys;
-  folded.reserve(entries.size());
-  keys.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    folded.push_back(AsciiLowerCase(entries[i].text));
+  folded.reserve(n);
+  keys.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    folded.push_back(AsciiLowerCase(entries[first + i].text));
     std::uint64_t prefix = 0;
     for (std::size_t k = 0; k < 8; ++k)
-      prefix = (prefix << 8) | (k < folded.back().size() ? static_cast<unsigned char>(folded.back()[k]) : 0u);
+      prefix = (prefix << 8) |
+               (k < folded.back().size() ? static_cast<unsigned char>(folded.back()[k]) : 0u);
     keys.push_back({prefix, static_cast<std::uint32_t>(i)});
   }
   std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return folded[a.index] < folded[b.index];
   });
-  std::vector<FileListEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const Key& k : keys) sorted.push_back(std::move(entries[k.index]));
-  entries = std::move(sorted);
+  folded = {};
+  // Place j takes the entry at keys[j].index: follow each cycle of that
+  // permutation once, marking placed entries with their own index.
+  for (std::size_t j = 0; j < n; ++j) {
+    if (keys[j].index == j) continue;
+    FileListEntry held = std::move(entries[first + j]);
+    std::size_t k = j;
+    while (keys[k].index != j) {
+      const std::size_t from = keys[k].index;
+      entries[first + k] = std::move(entries[first + from]);
+      keys[k].index = static_cast<std::uint32_t>(k);
+      k = from;
+    }
+    entries[first + k] = std::move(held);
+    keys[k].index = static_cast<std::uint32_t>(k);
+  }
 }
 
 FileListEntry MakeEntry(const std::string& diskName, bool isDirectory) {
@@ -103,23 +119,22 @@ std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const std
 std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, const std::string& dir,
                                          std::string_view maskUtf8) {
   const Mask mask(maskUtf8);
-  std::vector<FileListEntry> dirs, files;
-  for (const DirEntry& d : listing) {
-    if (d.name.empty() || d.name.front() == '.') continue;
-    if (!mask.Matches(d.name)) continue;
-    (d.isDirectory ? dirs : files).push_back(MakeEntry(d.name, d.isDirectory));
-  }
-  SortNoCase(dirs);
-  SortNoCase(files);
-
+  // One vector, directories then files, each group sorted where it stands.
   std::vector<FileListEntry> out;
-  out.reserve(dirs.size() + files.size() + 2);
+  out.reserve(listing.size() + 2);
   if (dir != "/") {
     out.push_back(MakeEntry(".", true));
     out.push_back(MakeEntry("..", true));
   }
-  for (auto& e : dirs) out.push_back(std::move(e));
-  for (auto& e : files) out.push_back(std::move(e));
+  for (const bool directories : {true, false}) {
+    const std::size_t first = out.size();
+    for (const DirEntry& d : listing) {
+      if (d.isDirectory != directories || d.name.empty() || d.name.front() == '.') continue;
+      if (!mask.Matches(d.name)) continue;
+      out.push_back(MakeEntry(d.name, d.isDirectory));
+    }
+    SortNoCase(out, first, out.size());
+  }
   return out;
 }
 
