@@ -57,6 +57,26 @@ TEST(FileList, OrderIgnoresCaseBeyondLongCommonBeginnings) {
                                               "PHOTO_2023_a.jpg", "photo_2023_b.jpg"}));
 }
 
+// Every order a listing may come in gives the same list: each group is
+// put in place along the cycles of its permutation, long and short.
+TEST(FileList, AnyListingOrderGivesTheSameSortedList) {
+  std::vector<DirEntry> listing;
+  for (int i = 0; i < 60; ++i)
+    listing.push_back({(i % 2 ? "F" : "f") + std::to_string(1000 + (i * 37) % 60), i % 7 == 0});
+  const auto expected = Texts(BuildFileList(listing, "/d", "*.*"));
+  for (std::size_t k = 3; k < expected.size(); ++k) {  // after [.] and [..]
+    // Directories first, then files, each group by folded text.
+    const bool sameGroup = (expected[k - 1][0] == '[') == (expected[k][0] == '[');
+    if (sameGroup) EXPECT_LT(AsciiLowerCase(expected[k - 1]), AsciiLowerCase(expected[k])) << k;
+  }
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    std::vector<DirEntry> shuffled = listing;
+    for (std::size_t i = shuffled.size(); i > 1; --i)
+      std::swap(shuffled[i - 1], shuffled[(i * 2654435761u + seed) % i]);
+    EXPECT_EQ(Texts(BuildFileList(shuffled, "/d", "*.*")), expected) << seed;
+  }
+}
+
 TEST(FileList, MaskWithOddCharactersMatchesLiterally) {
   EXPECT_TRUE(MatchesMask("a[1].txt", "a[[]1].txt"));
   EXPECT_FALSE(MatchesMask("a.txt", ";;"));
