@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -138,7 +139,7 @@ struct Directory {
   std::size_t changing = 0;  // rows whose name changes
   bool listed = false;
   std::vector<DirEntry> listing;  // when worth it
-  std::optional<std::unordered_set<std::string_view>> onDisk;
+  std::optional<std::pmr::unordered_set<std::string_view>> onDisk;
 };
 
 // A name inside one directory: the key of the sets below, which hold the
@@ -171,8 +172,12 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   std::vector<std::string_view> from(n), to(n);
   std::vector<std::string> fromStore(n), toStore(n);
   std::vector<Directory*> dirOf(n, nullptr);
+  // The sets' nodes come from one pool, given back at once: a preview per
+  // keystroke would otherwise spend most of its time in malloc and free.
+  // Declared first, so that it outlives every set drawing on it.
+  std::pmr::monotonic_buffer_resource pool;
   std::unordered_map<std::string_view, Directory> dirs;
-  std::unordered_map<NameKey, Use, NameKeyHash> names;
+  std::pmr::unordered_map<NameKey, Use, NameKeyHash> names(&pool);
   names.reserve(2 * n);
 
   // First pass: convert, settle the verdicts that need no neighbours, and
@@ -227,7 +232,7 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
           d->listed = true;
           if (auto listing = fs.ListDirectory(*d->native)) {
             d->listing = std::move(*listing);
-            d->onDisk.emplace(d->listing.size());
+            d->onDisk.emplace(d->listing.size(), &pool);
             for (const DirEntry& e : d->listing) d->onDisk->insert(e.name);
           }
         }
