@@ -148,7 +148,6 @@ class ApplicationTest : public QObject {
         w.grab().save(QDir(shots).filePath(QStringLiteral("window-%1x-page%2.png").arg(scale).arg(page)));
     }
     QApplication::setFont(saved);
-    QEXPECT_FAIL("1.5 times", "the window's fixed design sizes do not grow with the font yet", Continue);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
   }
 
