@@ -6,6 +6,9 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
@@ -118,6 +121,47 @@ QLabel* HeaderPanel(QWidget* parent, const char* name, const char* caption, cons
   SetTextStyle(p, QColor(QLatin1String(color)), true);
   return p;
 }
+
+// Files and folders dropped from a file manager (a list of file URLs).
+class PathDropFilter : public QObject {
+ public:
+  PathDropFilter(QObject* parent, std::function<void(const std::vector<std::string>&)> drop)
+      : QObject(parent), drop_(std::move(drop)) {}
+
+  static std::vector<std::string> LocalPaths(const QMimeData* data) {
+    std::vector<std::string> out;
+    if (data)
+      for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) out.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return out;
+  }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (LocalPaths(d->mimeData()).empty()) return false;
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        const auto paths = LocalPaths(d->mimeData());
+        if (paths.empty()) return false;
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        drop_(paths);
+        return true;
+      }
+      default: return QObject::eventFilter(watched, e);
+    }
+  }
+
+ private:
+  std::function<void(const std::vector<std::string>&)> drop_;
+};
 
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
@@ -268,6 +312,12 @@ void TForm1::BuildUpperArea(QWidget* area) {
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setAccessibleName(QStringLiteral("文件列表"));
+  ListView1->setAcceptDrops(true);
+  ListView1->viewport()->setAcceptDrops(true);
+  ListView1->viewport()->installEventFilter(new PathDropFilter(
+      ListView1, [this](const std::vector<std::string>& paths) {
+        Guard([&] { QueuePaths(paths); });
+      }));
   // Long names keep both ends in sight; the cell's tooltip has them whole.
   // 原名 and 新名 share what 路径 and 结果 leave.
   ListView1->setTextElideMode(Qt::ElideMiddle);
