@@ -42,6 +42,9 @@ void ApplyTextColor(QWidget* w) {
   const QColor design = w->property(kDesignColor).value<QColor>();
   const QColor color = ReadableColor(design, QApplication::palette(w).color(QPalette::Window));
   QPalette p = w->palette();
+  // Setting the palette raises another change: stop once it holds the shade.
+  if (p.isBrushSet(QPalette::Active, QPalette::WindowText) && p.color(QPalette::WindowText) == color)
+    return;
   p.setColor(QPalette::WindowText, color);
   p.setColor(QPalette::ButtonText, color);
   p.setColor(QPalette::Text, color);
@@ -53,7 +56,7 @@ void ApplyTextColor(QWidget* w) {
 class PaletteFollower : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::ApplicationPaletteChange)
+    if (e->type() == QEvent::ApplicationPaletteChange || e->type() == QEvent::PaletteChange)
       if (auto* w = qobject_cast<QWidget*>(watched)) ApplyTextColor(w);
     return false;
   }
