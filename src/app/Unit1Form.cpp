@@ -327,9 +327,9 @@ void TForm1::BuildUpperArea(QWidget* area) {
   header->setSectionResizeMode(QueueModel::NewNameColumn, QHeaderView::Stretch);
   const QFontMetrics fm = ListView1->fontMetrics();
   ListView1->setColumnWidth(QueueModel::PathColumn,
-                            fm.horizontalAdvance(QStringLiteral("/home/user/目录")) + 12);
+                            fm.horizontalAdvance(QStringLiteral("/home/user")) + 12);
   ListView1->setColumnWidth(QueueModel::ResultColumn,
-                            fm.horizontalAdvance(QStringLiteral("结果")) + fm.height() + 12);
+                            fm.horizontalAdvance(QStringLiteral("结果")) + 16);
   queueRow->addWidget(ListView1, 1);
 
   auto* right = Tight(new QVBoxLayout, 3);
