@@ -1,5 +1,6 @@
 #include "app/FileBrowser.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
@@ -39,6 +40,8 @@ FileBrowser::FileBrowser(FileSystem& fs, Dialogs& dialogs, QWidget* window,
     : QObject(window), fs_(fs), dialogs_(dialogs), window_(window), c_(controls), fileList_(fileList) {
   c_.files->setModel(&fileList_);
   c_.mask->installEventFilter(this);
+  c_.directories->installEventFilter(this);
+  c_.files->installEventFilter(this);
   connect(c_.maskHistory, &QComboBox::activated, this, [this] { FilterComboBox1Click(); });
   connect(c_.drives, &QComboBox::activated, this, &FileBrowser::OnDriveChosen);
   connect(c_.directories, &QListWidget::itemActivated, this, &FileBrowser::OnDirectoryOpened);
@@ -50,7 +53,48 @@ bool FileBrowser::eventFilter(QObject* watched, QEvent* e) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) Edit2KeyPress(13);
   }
+  if ((watched == c_.directories || watched == c_.files) && e->type() == QEvent::KeyPress)
+    return SearchByName(static_cast<QAbstractItemView*>(watched), static_cast<QKeyEvent*>(e));
   return QObject::eventFilter(watched, e);
+}
+
+QString FileBrowser::NameAt(QAbstractItemView* view, int row) const {
+  if (view == c_.directories)
+    return c_.directories->item(row)->data(Qt::UserRole + 1).toString();
+  const FileListEntry& e = fileList_.entries()[static_cast<std::size_t>(row)];
+  const QString shown = QString::fromStdString(GbToUtf8Lossy(e.text));
+  return e.isDirectory ? shown.mid(1, shown.size() - 2) : shown;
+}
+
+bool FileBrowser::SearchByName(QAbstractItemView* view, const QKeyEvent* key) {
+  const QString typed = key->text();
+  const bool plain = (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+  if (!plain || typed.isEmpty() || !typed.at(0).isPrint()) return false;
+  // Keys typed in quick succession spell one name; a pause starts anew.
+  if (view != searchView_ || !searchTyped_.isValid() ||
+      searchTyped_.elapsed() > QApplication::keyboardInputInterval())
+    search_.clear();
+  if (search_.isEmpty() && typed == QStringLiteral(" ")) return false;  // space selects
+  searchView_ = view;
+  searchTyped_.start();
+  search_ += typed;
+  const int rows = view->model()->rowCount();
+  if (rows == 0) return true;
+  const int current = view->currentIndex().isValid() ? view->currentIndex().row() : -1;
+  // A first letter moves on to the next name with it; more letters may stay.
+  const int from = search_.size() == typed.size() ? current + 1 : std::max(current, 0);
+  for (int i = 0; i < rows; ++i) {
+    const int row = (from + i) % rows;
+    if (NameAt(view, row).startsWith(search_, Qt::CaseInsensitive)) {
+      view->setCurrentIndex(view->model()->index(row, 0));
+      break;
+    }
+  }
+  return true;
+}
+
+void FileBrowser::KeepShown(const std::string& dir, const std::string& name) {
+  if (dir == directory_) shownHidden_.insert(name);
 }
 
 void FileBrowser::FillDrives() {
@@ -80,8 +124,9 @@ void FileBrowser::OpenDirectory(const std::string& dir) {
 bool FileBrowser::ChangeDirectory(const std::string& dir) {
   const auto listing = fs_.ListDirectory(dir);
   if (!listing || !fs_.SetCurrentDirectory(dir)) return false;
+  if (dir != directory_) shownHidden_.clear();
   directory_ = dir;
-  fileList_.SetEntries(BuildFileList(*listing, dir, mask_.toStdString()));
+  fileList_.SetEntries(BuildFileList(*listing, dir, mask_.toStdString(), shownHidden_));
   RebuildDirectoryList(*listing);
   if (!drives_.empty()) {
     const std::size_t drive = DriveOfDirectory(drives_, dir);
@@ -101,9 +146,10 @@ void FileBrowser::RebuildDirectoryList(const std::vector<DirEntry>& listing) {
   int depth = 0;
   QListWidgetItem* current = nullptr;
   for (const std::string& d : DirectoryChain(directory_)) {
-    auto* item = new QListWidgetItem(folder, QString(depth * 2, u' ') + ShownNative(DirectoryShownName(d)),
-                                     list);
+    const QString name = ShownNative(DirectoryShownName(d));
+    auto* item = new QListWidgetItem(folder, QString(depth * 2, u' ') + name, list);
     item->setData(Qt::UserRole, QByteArray::fromStdString(d));
+    item->setData(Qt::UserRole + 1, name);
     current = item;
     ++depth;
   }
@@ -113,13 +159,14 @@ void FileBrowser::RebuildDirectoryList(const std::vector<DirEntry>& listing) {
     current->setFont(f);
   }
 
-  std::vector<std::string> subdirs = VisibleSubdirectories(listing);
+  std::vector<std::string> subdirs = VisibleSubdirectories(listing, mask_.toStdString(), shownHidden_);
   std::sort(subdirs.begin(), subdirs.end(), [](const std::string& a, const std::string& b) {
     return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
   });
   for (const std::string& s : subdirs) {
     auto* item = new QListWidgetItem(folder, QString(depth * 2, u' ') + ShownNative(s), list);
     item->setData(Qt::UserRole, QByteArray::fromStdString(SubdirectoryPath(directory_, s)));
+    item->setData(Qt::UserRole + 1, ShownNative(s));
   }
   if (current) list->setCurrentItem(current);
   list->setUpdatesEnabled(true);

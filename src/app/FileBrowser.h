@@ -3,11 +3,13 @@
 // its history, and the file list, with the directory and mask they show.
 // The form builds the controls; the browser wires and fills them.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 
 class Dialogs;
 class FileListModel;
+class QAbstractItemView;
+class QKeyEvent;
 class QComboBox;
 class QLineEdit;
 class QListView;
@@ -50,6 +54,10 @@ class FileBrowser : public QObject {
   // the selected ones, in list order.
   std::vector<ulmaro::QueueItem> QueueRows(bool selectedOnly);
 
+  // Keeps `name`, which the program just gave an entry of directory `dir`,
+  // in the lists although it starts with a dot, until the directory changes.
+  void KeepShown(const std::string& dir, const std::string& name);
+
   // Handlers of the mask edit and its history.
   void Edit2KeyPress(int key);
   void FilterComboBox1Click();
@@ -64,6 +72,9 @@ class FileBrowser : public QObject {
   // Shows `dir`, or says in the error box that it cannot be opened.
   void OpenDirectory(const std::string& dir);
   void RebuildDirectoryList(const std::vector<ulmaro::DirEntry>& listing);
+  // Typing a name in a list moves to the first entry that starts with it.
+  bool SearchByName(QAbstractItemView* view, const QKeyEvent* key);
+  QString NameAt(QAbstractItemView* view, int row) const;
 
   ulmaro::FileSystem& fs_;
   Dialogs& dialogs_;
@@ -74,4 +85,8 @@ class FileBrowser : public QObject {
   std::string directory_;
   QString mask_ = QStringLiteral("*.*");
   std::map<std::string, std::string> lastDirectoryOnDrive_;
+  std::set<std::string> shownHidden_;  // in directory_
+  QString search_;                     // the name typed so far
+  QAbstractItemView* searchView_ = nullptr;
+  QElapsedTimer searchTyped_;
 };

@@ -82,7 +82,11 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
   if (role == VerdictRole) return static_cast<int>(r.Verdict);
   switch (index.column()) {
     case OriginalColumn:
-      return role == Qt::DisplayRole || role == Qt::ToolTipRole ? Shown(r.OriginalName) : QVariant();
+      if (role == Qt::DisplayRole) return Shown(r.OriginalName);
+      // The full name: the column may show it shortened.
+      if (role == Qt::ToolTipRole)
+        return Shown(r.Path == "/" ? r.Path + r.OriginalName : r.Path + "/" + r.OriginalName);
+      return {};
     case NewNameColumn: return NewNameData(r, role);
     case PathColumn:
       return role == Qt::DisplayRole || role == Qt::ToolTipRole ? Shown(r.Path) : QVariant();

@@ -20,6 +20,7 @@
 #include "app/Unit2.h"
 #include "content/ContentEnabling.h"
 #include "lists/ListExecution.h"
+#include "queue/Browser.h"
 #include "queue/Execution.h"
 #include "queue/ListFiles.h"
 #include "text/IntegerText.h"
@@ -154,6 +155,37 @@ void TForm1::Rejudge() {
   if (previewed) JudgeQueue(rows, fs_);
 }
 
+std::size_t TForm1::QueuePaths(const std::vector<std::string>& paths) {
+  if (paths.empty()) return 0;
+  std::vector<QueueItem> rows;
+  for (std::string path : paths) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty() || path == "/" || !fs_.Exists(path)) continue;
+    if (path.front() != '/') path = JoinPath(fs_.CurrentDirectory(), path);
+    const std::size_t slash = path.rfind('/');
+    QueueItem row;
+    bool dirExact, nameExact;
+    row.Path = NativeToGbMarked(slash == 0 ? "/" : path.substr(0, slash), dirExact);
+    row.OriginalName = NativeToGbMarked(path.substr(slash + 1), nameExact);
+    row.Undecodable = !dirExact || !nameExact;
+    rows.push_back(std::move(row));
+  }
+  const std::size_t added = rows.size();
+  queueModel_->Append(std::move(rows));
+  SetStatus(QStringLiteral("文件添加完毕！"));
+  UpdateCount();
+  return added;
+}
+
+void TForm1::KeepRenamedShown(const std::vector<std::pair<Bytes, Bytes>>& renamed) {
+  for (const auto& [dir, name] : renamed) {
+    if (!IsHiddenName(name)) continue;
+    const auto nativeDir = GbToUtf8(dir);
+    const auto nativeName = GbToUtf8(name);
+    if (nativeDir && nativeName) browser_->KeepShown(*nativeDir, *nativeName);
+  }
+}
+
 void TForm1::UpdateCount() { Label3->setText(QString::number(queueModel_->rowCount())); }
 
 void TForm1::Button1Click() { AddEntries(false); }
@@ -191,6 +223,10 @@ void TForm1::Button15Click() {
   const auto report = ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus());
   queueModel_->RowsChanged();
   ShowReport(report, rows);
+  std::vector<std::pair<Bytes, Bytes>> renamed;
+  for (const QueueItem& r : rows)
+    if (r.Result == RowResult::Succeeded) renamed.emplace_back(r.Path, r.OriginalName);
+  KeepRenamedShown(renamed);
   SetStatus(Shown(texts::AllDone()));
   RefreshBrowser();
 }
@@ -397,6 +433,12 @@ void TForm1::Button30Click() {
     ClearVerdicts(queue);  // the outcome replaces the forecast
     queueModel_->RowsChanged();
     ShowReport(report, queue);
+    // Row i carries the outcome of old line i, renamed in the first row's directory.
+    std::vector<std::pair<Bytes, Bytes>> renamed;
+    for (std::size_t i = 0; i < olds.size() && i < queue.size(); ++i)
+      if (queue[i].Result == RowResult::Succeeded)
+        renamed.emplace_back(queue[0].Path, ListRenameTarget(olds[i], news[i]));
+    KeepRenamedShown(renamed);
   } else if (RadioButton13->isChecked()) {
     std::vector<Pair> pairs;
     for (std::size_t i = 0; i < olds.size(); ++i) pairs.emplace_back(olds[i], news[i]);

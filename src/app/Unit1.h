@@ -178,6 +178,11 @@ class TForm1 : public QMainWindow {
   QString FileMask() const;
   QStringList MaskHistory() const;
 
+  // Queues files and directories given by native path (from the command
+  // line, or dropped on the queue), each as a row in the directory holding
+  // it; paths that do not exist are left out. Returns the rows added.
+  std::size_t QueuePaths(const std::vector<std::string>& paths);
+
   QueueModel& queue() { return *queueModel_; }
   FileListModel& fileList() { return *fileListModel_; }
   StringListModel& oldStrings() { return *oldStrings_; }
@@ -201,6 +206,8 @@ class TForm1 : public QMainWindow {
   void ConnectHandlers();
   void AddEntries(bool selectedOnly);
   void UpdateCount();
+  // Keeps the entries this run renamed to a dot-name in the browser.
+  void KeepRenamedShown(const std::vector<std::pair<ulmaro::Bytes, ulmaro::Bytes>>& renamed);
   // Judges the rows again after they moved or went, if a rule previewed them.
   void Rejudge();
   // Runs a handler; an error raised inside it ends it and shows the error box.

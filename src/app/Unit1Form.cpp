@@ -6,9 +6,13 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,13 +26,30 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "app/FileBrowser.h"
 
+#include <cmath>
+
 using namespace ulmaro;
 
 namespace {
+
+// The design's pixel sizes suit a font about this high; a larger desktop
+// font enlarges them in proportion (a smaller one keeps them).
+constexpr double kDesignFontHeight = 14;
+
+int Scaled(const QWidget* w, int designPixels) {
+  const double scale = std::max(1.0, QFontMetricsF(w->font()).height() / kDesignFontHeight);
+  return static_cast<int>(std::lround(designPixels * scale));
+}
+
+// A button column's width: the design's, or the caption's when it needs more.
+int ButtonWidth(const QPushButton* b, int designPixels) {
+  return std::max(Scaled(b, designPixels), b->fontMetrics().horizontalAdvance(b->text()) + 12);
+}
 
 const char* const kNavy = "#000080";
 const char* const kMaroon = "#800000";
@@ -101,6 +122,47 @@ QLabel* HeaderPanel(QWidget* parent, const char* name, const char* caption, cons
   return p;
 }
 
+// Files and folders dropped from a file manager (a list of file URLs).
+class PathDropFilter : public QObject {
+ public:
+  PathDropFilter(QObject* parent, std::function<void(const std::vector<std::string>&)> drop)
+      : QObject(parent), drop_(std::move(drop)) {}
+
+  static std::vector<std::string> LocalPaths(const QMimeData* data) {
+    std::vector<std::string> out;
+    if (data)
+      for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) out.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return out;
+  }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (LocalPaths(d->mimeData()).empty()) return false;
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        const auto paths = LocalPaths(d->mimeData());
+        if (paths.empty()) return false;
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        drop_(paths);
+        return true;
+      }
+      default: return QObject::eventFilter(watched, e);
+    }
+  }
+
+ private:
+  std::function<void(const std::vector<std::string>&)> drop_;
+};
+
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -122,7 +184,7 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
       clock_(LocalNow) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Ulmaro文件工具v1.2测试版"));
-  resize(645, 598);
+  resize(Scaled(this, 645), Scaled(this, 598));
   move(226, 103);
 
   auto* central = new QWidget(this);
@@ -132,11 +194,20 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
   column->addWidget(upper, 1);
 
   TabbedNotebook1 = Named(new QTabWidget(central), "TabbedNotebook1");
-  TabbedNotebook1->setFixedHeight(289);
   TabbedNotebook1->addTab(BuildPage0(), QStringLiteral("简单替换"));
   TabbedNotebook1->addTab(BuildPage1(), QStringLiteral("列表替换"));
   TabbedNotebook1->addTab(BuildPage2(), QStringLiteral("文件编号"));
   TabbedNotebook1->addTab(BuildPage3(), QStringLiteral("内容操作"));
+  TabbedNotebook1->setFixedHeight(
+      std::max(Scaled(this, 289), TabbedNotebook1->minimumSizeHint().height()));
+  // Seven buttons read "执行"; a screen reader says which run each starts.
+  const std::pair<QPushButton*, const char*> runs[] = {
+      {Button15, "执行替换"}, {Button16, "执行插入"},     {Button17, "执行删除"},
+      {Button13, "执行编号"}, {Button14, "执行转换"},     {Button30, "执行列表替换"},
+      {Button31, "执行内容操作"}};
+  for (const auto& [button, name] : runs) button->setAccessibleName(QString::fromUtf8(name));
+  UpDown1->upButton()->setAccessibleName(QStringLiteral("增大起始编号"));
+  UpDown1->downButton()->setAccessibleName(QStringLiteral("减小起始编号"));
   column->addWidget(TabbedNotebook1);
   setCentralWidget(central);
 
@@ -208,7 +279,7 @@ void TForm1::BuildUpperArea(QWidget* area) {
   Panel10 = MakeLabel(queueColumn, "Panel10", "文件列表");
   SetBold(Panel10);
   Panel10->setAlignment(Qt::AlignCenter);
-  Panel10->setFixedHeight(16);
+  Panel10->setFixedHeight(std::max(Scaled(Panel10, 16), Panel10->sizeHint().height()));
   queueLayout->addWidget(Panel10);
   auto* queueRow = Tight(new QHBoxLayout, 3);
   queueLayout->addLayout(queueRow, 1);
@@ -226,7 +297,7 @@ void TForm1::BuildUpperArea(QWidget* area) {
   for (QLabel* l : {Label1, Label3, Label2}) l->setAlignment(Qt::AlignCenter);
   for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4, CheckBox1,
                                                     Label1, Label3, Label2}) {
-    if (auto* b = qobject_cast<QPushButton*>(w)) b->setFixedWidth(48);
+    if (auto* b = qobject_cast<QPushButton*>(w)) b->setFixedWidth(ButtonWidth(b, 48));
     left->addWidget(w);
   }
   left->addStretch(1);
@@ -241,11 +312,24 @@ void TForm1::BuildUpperArea(QWidget* area) {
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setAccessibleName(QStringLiteral("文件列表"));
-  ListView1->header()->setStretchLastSection(false);
-  ListView1->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-  ListView1->setColumnWidth(0, 60);
-  ListView1->setColumnWidth(2, 50);
-  ListView1->setColumnWidth(3, 39);
+  ListView1->setAcceptDrops(true);
+  ListView1->viewport()->setAcceptDrops(true);
+  ListView1->viewport()->installEventFilter(new PathDropFilter(
+      ListView1, [this](const std::vector<std::string>& paths) {
+        Guard([&] { QueuePaths(paths); });
+      }));
+  // Long names keep both ends in sight; the cell's tooltip has them whole.
+  // 原名 and 新名 share what 路径 and 结果 leave.
+  ListView1->setTextElideMode(Qt::ElideMiddle);
+  QHeaderView* header = ListView1->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(QueueModel::OriginalColumn, QHeaderView::Stretch);
+  header->setSectionResizeMode(QueueModel::NewNameColumn, QHeaderView::Stretch);
+  const QFontMetrics fm = ListView1->fontMetrics();
+  ListView1->setColumnWidth(QueueModel::PathColumn,
+                            fm.horizontalAdvance(QStringLiteral("/home/user")) + 12);
+  ListView1->setColumnWidth(QueueModel::ResultColumn,
+                            fm.horizontalAdvance(QStringLiteral("结果")) + 16);
   queueRow->addWidget(ListView1, 1);
 
   auto* right = Tight(new QVBoxLayout, 3);
@@ -258,13 +342,13 @@ void TForm1::BuildUpperArea(QWidget* area) {
   Button11 = MakeButton(queueColumn, "Button11", "关于");
   Button12 = MakeButton(queueColumn, "Button12", "退出");
   for (QPushButton* b : {Button5, Button6, Button7, Button8, Button9, Button10, Button11, Button12}) {
-    b->setFixedWidth(48);
+    b->setFixedWidth(ButtonWidth(b, 48));
     right->addWidget(b);
   }
   right->addStretch(1);
   queueRow->addLayout(right);
 
-  Splitter1->setSizes({126, 144, 375});
+  Splitter1->setSizes({Scaled(this, 126), Scaled(this, 144), Scaled(this, 375)});
   Splitter1->setStretchFactor(2, 1);
 }
 
@@ -275,7 +359,6 @@ QWidget* TForm1::BuildPage0() {
   row->setSpacing(4);
   const auto group = [&](const char* name, const char* title) {
     auto* g = Named(new QGroupBox(QString::fromUtf8(title), page), name);
-    g->setFixedWidth(210);
     auto* v = new QVBoxLayout(g);
     v->setContentsMargins(6, 4, 6, 4);
     v->setSpacing(3);
@@ -351,6 +434,11 @@ QWidget* TForm1::BuildPage0() {
   checkAndRun(v2, CheckBox8, Button17);
   exampleLabels(v2, {Label24, Label23, Label22, Label21});
 
+  // Equal widths: the design's, or what the widest group needs.
+  int width = Scaled(this, 210);
+  for (QGroupBox* g : {GroupBox4, GroupBox3, GroupBox2})
+    width = std::max(width, g->minimumSizeHint().width());
+  for (QGroupBox* g : {GroupBox4, GroupBox3, GroupBox2}) g->setFixedWidth(width);
   row->addStretch(1);
   return page;
 }
@@ -381,7 +469,7 @@ QWidget* TForm1::BuildPage1() {
   const auto buttonColumn = [](QWidget* parent, std::initializer_list<QPushButton*> buttons) {
     auto* col = Tight(new QVBoxLayout, 2);
     for (QPushButton* b : buttons) {
-      b->setFixedWidth(44);
+      b->setFixedWidth(ButtonWidth(b, 44));
       col->addWidget(b);
     }
     col->addStretch(1);
@@ -421,10 +509,9 @@ QWidget* TForm1::BuildPage1() {
   Button24 = MakeButton(rightHalf, "Button24", "导出");
   rh->addLayout(buttonColumn(rightHalf, {Button36, Button29, Button28, Button37, Button27, Button26,
                                          Button38, Button25, Button24}));
-  Splitter3->setSizes({313, 313});
+  Splitter3->setSizes({Scaled(this, 313), Scaled(this, 313)});
 
   auto* strip = new QWidget(page);
-  strip->setFixedHeight(41);
   auto* sh = new QHBoxLayout(strip);
   sh->setContentsMargins(4, 0, 4, 0);
   RadioButton12 = MakeRadio(strip, "RadioButton12", "目录及文件改名");
@@ -439,6 +526,7 @@ QWidget* TForm1::BuildPage1() {
   sh->addWidget(Label11);
   sh->addWidget(Label12, 1);
   sh->addWidget(Button30);
+  strip->setFixedHeight(std::max(Scaled(this, 41), strip->minimumSizeHint().height()));
   v->addWidget(strip);
   return page;
 }
@@ -453,7 +541,6 @@ QWidget* TForm1::BuildPage2() {
   Panel11 = Named(panel, "Panel11");
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Raised);
-  panel->setFixedWidth(385);
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(6, 4, 6, 4);
   grid->setHorizontalSpacing(6);
@@ -474,16 +561,18 @@ QWidget* TForm1::BuildPage2() {
   Label5->setBuddy(SpinEdit2);
   CheckBox3 = MakeCheck(panel, "CheckBox3", "小写");
   Label7 = MakeLabel(panel, "Label7", "功能说明：", kNavy);
-  Label6 = MakeLabel(panel, "Label6",
+  Label6 = Named(new ExplanationLabel(panel), "Label6");
+  Label6->setText(QString::fromUtf8(
                      "前缀：文件名头端。  后缀：文件名末端。   编号：前缀、后缀都不空，则编号在两者"
                      "                   之间。                                                   "
                      "         位数：若按数字编号选(输入) 1,则编号是1;                   选(输入) "
-                     "2,则编号是 01,与此类推。",
-                     kMaroon);
+                     "2,则编号是 01,与此类推。"));
+  SetTextStyle(Label6, QColor(QLatin1String(kMaroon)));
   Label6->setWordWrap(true);
-  Label6->setFixedWidth(265);
-  Label6->setMinimumHeight(67);
   Label6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  const int label6Width = std::max(Scaled(this, 265), Label6->sizeHint().width());
+  Label6->setFixedWidth(label6Width);
+  Label6->setMinimumHeight(std::max(Scaled(this, 67), Label6->heightForWidth(label6Width)));
   Button13 = MakeButton(panel, "Button13", "执行");
 
   grid->addWidget(LabeledEdit1, 0, 0, 1, 2);
@@ -503,9 +592,11 @@ QWidget* TForm1::BuildPage2() {
   auto* explain = Tight(new QHBoxLayout, 4);
   explain->addWidget(Label7, 0, Qt::AlignTop);
   explain->addWidget(Label6, 0, Qt::AlignTop);
-  grid->addLayout(explain, 4, 0, 1, 3);
-  grid->addWidget(Button13, 4, 3, Qt::AlignBottom | Qt::AlignRight);
+  explain->addStretch(1);
+  explain->addWidget(Button13, 0, Qt::AlignBottom);
+  grid->addLayout(explain, 4, 0, 1, 4);
   grid->setRowStretch(5, 1);
+  panel->setFixedWidth(std::max(Scaled(this, 385), panel->minimumSizeHint().width()));
   row->addWidget(panel);
 
   GroupBox1 = Named(new QGroupBox(QStringLiteral("转换改名"), page), "GroupBox1");
@@ -523,7 +614,7 @@ QWidget* TForm1::BuildPage2() {
   RadioButton11 = MakeRadio(GroupBox1, "RadioButton11", "大写每个单词第一个字母");
   CheckBox4 = MakeCheck(GroupBox1, "CheckBox4", "使用此分隔符：");
   Edit1 = Named(new QLineEdit(GroupBox1), "Edit1");
-  Edit1->setFixedWidth(21);
+  Edit1->setFixedWidth(std::max(Scaled(this, 21), Edit1->fontMetrics().horizontalAdvance(u'W') + 12));
   Edit1->setMaxLength(1);
   Edit1->setAccessibleName(CheckBox4->text());
   Button14 = MakeButton(GroupBox1, "Button14", "执行");
@@ -616,8 +707,8 @@ QWidget* TForm1::BuildPage3() {
   auto* rightPart = Tight(new QVBoxLayout, 2);
   Label25 = MakeLabel(GroupBox5, "Label25", "插入内容：");
   Memo3 = Named(new QPlainTextEdit(GroupBox5), "Memo3");
-  Memo3->setFixedWidth(248);
-  Memo3->setMaximumHeight(222);
+  Memo3->setFixedWidth(Scaled(this, 248));
+  Memo3->setMaximumHeight(Scaled(this, 222));
   Memo3->setAccessibleName(Label25->text());
   Label25->setBuddy(Memo3);
   rightPart->addWidget(Label25);

@@ -1,18 +1,74 @@
 #include "app/Widgets.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 #include "text/IntegerText.h"
 
-void SetTextStyle(QWidget* w, const QColor& color, bool bold) {
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableColor(const QColor& design, const QColor& background) {
+  if (background.lightness() >= 128) return design;
+  const QColor hsl = design.toHsl();
+  for (int l = hsl.lightness(); l <= 255; l += 4) {
+    const QColor c = QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), l);
+    if (ContrastRatio(c, background) >= 4.5) return c;
+  }
+  return Qt::white;
+}
+
+namespace {
+
+const char* const kDesignColor = "ulmaroDesignColor";
+
+void ApplyTextColor(QWidget* w) {
+  const QColor design = w->property(kDesignColor).value<QColor>();
+  const QColor color = ReadableColor(design, QApplication::palette(w).color(QPalette::Window));
   QPalette p = w->palette();
+  // Setting the palette raises another change: stop once it holds the shade.
+  if (p.isBrushSet(QPalette::Active, QPalette::WindowText) && p.color(QPalette::WindowText) == color)
+    return;
   p.setColor(QPalette::WindowText, color);
   p.setColor(QPalette::ButtonText, color);
   p.setColor(QPalette::Text, color);
   w->setPalette(p);
+}
+
+// Gives the styled controls their shade again when the application's
+// palette changes (a desktop switching between light and dark).
+class PaletteFollower : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::ApplicationPaletteChange || e->type() == QEvent::PaletteChange)
+      if (auto* w = qobject_cast<QWidget*>(watched)) ApplyTextColor(w);
+    return false;
+  }
+};
+
+}  // namespace
+
+void SetTextStyle(QWidget* w, const QColor& color, bool bold) {
+  static PaletteFollower follower;
+  w->setProperty(kDesignColor, color);
+  ApplyTextColor(w);
+  w->installEventFilter(&follower);
   if (bold) SetBold(w);
 }
 
@@ -96,6 +152,40 @@ QSize SpinEdit::sizeHint() const {
   return s;
 }
 
+QString ExplanationLabel::shownText() const {
+  static const QRegularExpression longBlanks(QStringLiteral(" {3,}"));
+  QString t = text();
+  return t.replace(longBlanks, QStringLiteral("\n"));
+}
+
+int ExplanationLabel::Flags() const { return int(alignment()) | Qt::TextWordWrap; }
+
+int ExplanationLabel::heightForWidth(int width) const {
+  const QMargins m = contentsMargins();
+  const QRect r = fontMetrics().boundingRect(QRect(0, 0, width - m.left() - m.right(), 1 << 20),
+                                             Flags(), shownText());
+  return r.height() + m.top() + m.bottom();
+}
+
+QSize ExplanationLabel::sizeHint() const {
+  const QMargins m = contentsMargins();
+  const QRect r = fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20),
+                                             int(alignment()), shownText());
+  const int w = r.width() + m.left() + m.right();
+  return {w, heightForWidth(w)};
+}
+
+QSize ExplanationLabel::minimumSizeHint() const {
+  return {0, heightForWidth(width() > 0 ? width() : sizeHint().width())};
+}
+
+void ExplanationLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  drawFrame(&p);
+  style()->drawItemText(&p, contentsRect(), Flags(), palette(), isEnabled(), shownText(),
+                        foregroundRole());
+}
+
 UpDown::UpDown(QWidget* parent)
     : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
   auto* layout = new QVBoxLayout(this);
@@ -103,8 +193,8 @@ UpDown::UpDown(QWidget* parent)
   layout->setSpacing(0);
   up_->setArrowType(Qt::UpArrow);
   down_->setArrowType(Qt::DownArrow);
-  up_->setAccessibleName(QStringLiteral("up"));
-  down_->setAccessibleName(QStringLiteral("down"));
+  up_->setAccessibleName(QStringLiteral("向上"));
+  down_->setAccessibleName(QStringLiteral("向下"));
   for (QToolButton* b : {up_, down_}) {
     b->setFixedSize(17, 11);
     b->setAutoRepeat(true);

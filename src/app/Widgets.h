@@ -12,9 +12,17 @@
 class QToolButton;
 
 // Text colour and weight of a control, through its palette and font (style
-// sheets would cost a style sheet engine at start-up for a few colours).
+// sheets would cost a style sheet engine at start-up for a few colours). The
+// colour is the design's on a light palette; on a dark one the control shows
+// ReadableColor of it, and follows later changes of the application palette.
 void SetTextStyle(QWidget* w, const QColor& color, bool bold = false);
 void SetBold(QWidget* w);
+
+// Contrast ratio of two colours as the web's accessibility guidelines count it.
+double ContrastRatio(const QColor& a, const QColor& b);
+// `design` on a light background; on a dark one the least lightened shade of
+// the same hue that reaches a contrast of 4.5 against `background`.
+QColor ReadableColor(const QColor& design, const QColor& background);
 
 // A line edit with its label above or to its left; the label is the edit's
 // buddy and its accessible name.
@@ -69,6 +77,27 @@ class SpinEdit : public QAbstractSpinBox {
  private:
   std::int32_t Clamp(std::int64_t v) const;
   std::int32_t min_, max_;
+};
+
+// A word-wrapped label for the design's explanation texts, which start new
+// lines with long runs of blanks: a run of three or more blanks ends the line
+// here, whatever the font, and the text itself stays as given.
+class ExplanationLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+  // The text as it is laid out: one line per part between long blank runs.
+  QString shownText() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  int Flags() const;
 };
 
 // Two small arrow buttons; a press reports its direction (+1 up, -1 down).

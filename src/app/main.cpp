@@ -29,16 +29,23 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "ulmaro: %s\n%s", args.error.c_str(), StartUsage().c_str());
     return 2;
   }
-  // The browser opens at the first PATH that exists: a directory itself, a
-  // file's directory.
-  QString start;
+  // A lone directory opens the browser there. Otherwise every PATH is
+  // queued and the browser opens at the directory holding the first.
+  std::vector<std::string> queued;
   for (const std::string& path : args.paths) {
     const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!info.exists()) {
+    if (!info.exists() && !info.isSymLink()) {
       std::fprintf(stderr, "ulmaro: %s: no such file or directory\n", path.c_str());
       continue;
     }
-    if (start.isEmpty()) start = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    queued.push_back(QFile::encodeName(info.absoluteFilePath()).toStdString());
+  }
+  QString start;
+  if (queued.size() == 1 && QFileInfo(QFile::decodeName(queued[0].c_str())).isDir()) {
+    start = QFile::decodeName(queued[0].c_str());
+    queued.clear();
+  } else if (!queued.empty()) {
+    start = QFileInfo(QFile::decodeName(queued[0].c_str())).absolutePath();
   }
 
   SetUpApplication(app);
@@ -47,6 +54,7 @@ int main(int argc, char* argv[]) {
   TAboutBox AboutBox(dialogs, &Form1);
   AboutBox.setWindowFlag(Qt::Window);
   Form1.SetAboutBox(&AboutBox);
+  if (!queued.empty()) Form1.QueuePaths(queued);
   Form1.show();
   return app.exec();
 }

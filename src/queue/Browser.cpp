@@ -84,17 +84,22 @@ FileListEntry MakeEntry(const std::string& diskName, bool isDirectory) {
 
 namespace {
 
-// A mask split once, for matching many names.
+// A mask split once, for matching many names. As in shell globbing, a name
+// with a leading dot matches only a pattern that starts with a dot; `shown`
+// lifts that for a name, which then matches as any other.
 class Mask {
  public:
   explicit Mask(std::string_view mask) : patterns_(SplitMask(mask)) {
     for (const auto& p : patterns_)
       if (p == "*.*" || p == "*") all_ = true;
   }
-  bool Matches(const std::string& name) const {
-    if (all_) return true;
+  bool Matches(const std::string& name, bool shown = false) const {
+    const bool hidden = IsHiddenName(name) && !shown;
+    if (all_ && !hidden) return true;
     for (const std::string& pattern : patterns_)
-      if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+      if ((!hidden || pattern.front() == '.') &&
+          ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+        return true;
     return false;
   }
 
@@ -117,7 +122,8 @@ std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const std
 }
 
 std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, const std::string& dir,
-                                         std::string_view maskUtf8) {
+                                         std::string_view maskUtf8,
+                                         const std::set<std::string>& shownHidden) {
   const Mask mask(maskUtf8);
   // One vector, directories then files, each group sorted where it stands.
   std::vector<FileListEntry> out;
@@ -129,8 +135,9 @@ std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, c
   for (const bool directories : {true, false}) {
     const std::size_t first = out.size();
     for (const DirEntry& d : listing) {
-      if (d.isDirectory != directories || d.name.empty() || d.name.front() == '.') continue;
-      if (!mask.Matches(d.name)) continue;
+      if (d.isDirectory != directories || d.name.empty() || d.name == "." || d.name == "..")
+        continue;
+      if (!mask.Matches(d.name, shownHidden.count(d.name) > 0)) continue;
       out.push_back(MakeEntry(d.name, d.isDirectory));
     }
     SortNoCase(out, first, out.size());
@@ -192,10 +199,15 @@ std::string SubdirectoryPath(const std::string& dir, const std::string& name) {
   return JoinPath(dir == "/" ? "" : dir, name);
 }
 
-std::vector<std::string> VisibleSubdirectories(const std::vector<DirEntry>& listing) {
+std::vector<std::string> VisibleSubdirectories(const std::vector<DirEntry>& listing,
+                                               std::string_view maskUtf8,
+                                               const std::set<std::string>& shownHidden) {
+  const Mask mask(maskUtf8);
   std::vector<std::string> out;
   for (const DirEntry& e : listing)
-    if (e.isDirectory && !IsHiddenName(e.name)) out.push_back(e.name);
+    if (e.isDirectory && e.name != "." && e.name != ".." &&
+        (!IsHiddenName(e.name) || shownHidden.count(e.name) || mask.Matches(e.name)))
+      out.push_back(e.name);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The file list of the browser and how its entries become queue rows.
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,18 +19,23 @@ struct FileListEntry {
 };
 
 // True when a name matches one of the ";"-separated patterns of a mask
-// (wildcards * and ?, letter case ignored; "*.*" matches every name).
+// (wildcards * and ?, letter case ignored; "*.*" matches every name). As in
+// shell globbing, a name starting with "." matches only patterns that start
+// with "." (".*", ".cfg").
 bool MatchesMask(std::string_view nameUtf8, std::string_view maskUtf8);
 
 // The entries of a directory that match the mask: "[.]" and "[..]" (except
 // at the root), then sub-directories, then files, each group sorted without
-// regard to letter case; hidden entries (leading dot) are left out.
+// regard to letter case. Hidden entries (leading dot) show only when a
+// pattern of the mask starts with a dot, or when `shownHidden` names them
+// (then they match the mask as any other name).
 // nullopt when the directory cannot be read.
 std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const std::string& dir,
                                                        std::string_view maskUtf8);
 // The same from a listing already read.
 std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, const std::string& dir,
-                                         std::string_view maskUtf8);
+                                         std::string_view maskUtf8,
+                                         const std::set<std::string>& shownHidden = {});
 
 bool IsRealEntry(std::string_view entry);
 
@@ -58,8 +64,11 @@ std::string DirectoryShownName(const std::string& dir);
 // The path of sub-directory `name` of `dir` (no doubled "/" at the root).
 std::string SubdirectoryPath(const std::string& dir, const std::string& name);
 
-// The sub-directories a listing shows, hidden ones left out, in listing order.
-std::vector<std::string> VisibleSubdirectories(const std::vector<DirEntry>& listing);
+// The sub-directories a listing shows, in listing order: hidden ones only
+// when a dot pattern of the mask matches them or `shownHidden` names them.
+std::vector<std::string> VisibleSubdirectories(const std::vector<DirEntry>& listing,
+                                               std::string_view maskUtf8 = {},
+                                               const std::set<std::string>& shownHidden = {});
 
 struct MountPoint {
   std::string root;        // native path of the mount point

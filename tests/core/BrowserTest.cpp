@@ -84,6 +84,31 @@ TEST(FileList, MaskWithOddCharactersMatchesLiterally) {
   EXPECT_TRUE(MatchesMask("文件.TXT", "*.txt"));
 }
 
+// As in shell globbing, a leading dot is matched only by a pattern with one.
+TEST(FileList, DotNamesMatchOnlyDotPatterns) {
+  const struct { const char* name; const char* mask; bool matches; } cases[] = {
+      {".cfg", "*.*", false},     {".cfg", "*", false},      {".cfg", "*cfg", false},
+      {".cfg", ".*", true},       {".cfg", ".cfg", true},    {".cfg", "*.txt;.c?g", true},
+      {".CFG", ".cfg", true},     {"a.cfg", ".*", false},    {"a.cfg", ".*;*.*", true},
+      {"..x", ".*", true},        {".a.txt", "*.txt", false}};
+  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
+}
+
+TEST(FileList, HiddenEntriesShowForDotMasksOrWhenKept) {
+  const std::vector<DirEntry> listing = {
+      {".git", true}, {"src", true}, {".cfg", false}, {"a.txt", false}, {".b.txt", false}};
+  const auto texts = [&](const char* mask, const std::set<std::string>& kept) {
+    std::vector<Bytes> out;
+    for (const FileListEntry& e : BuildFileList(listing, "/d", mask, kept)) out.push_back(e.text);
+    return out;
+  };
+  EXPECT_EQ(texts("*.*", {}), (std::vector<Bytes>{"[.]", "[..]", "[src]", "a.txt"}));
+  EXPECT_EQ(texts(".*", {}), (std::vector<Bytes>{"[.]", "[..]", "[.git]", ".b.txt", ".cfg"}));
+  EXPECT_EQ(texts("*.txt", {".b.txt", ".cfg"}), (std::vector<Bytes>{"[.]", "[..]", ".b.txt", "a.txt"}));
+  EXPECT_EQ(VisibleSubdirectories(listing, ".g*"), (std::vector<std::string>{".git", "src"}));
+  EXPECT_EQ(VisibleSubdirectories(listing, "*.*", {".git"}), (std::vector<std::string>{".git", "src"}));
+}
+
 TEST(QueueNames, EntriesBecomeBareNames) {
   TempDir d;
   InDir in(d);

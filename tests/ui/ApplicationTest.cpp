@@ -2,11 +2,13 @@
 // opened here are closed by a timer before they can wait for input.
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "app/CommandLine.h"
 #include "app/Dialogs.h"
 #include "app/Unit1.h"
+#include "app/Widgets.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -83,6 +86,32 @@ QStringList CutShort(QWidget* top) {
   return out;
 }
 
+// Fusion's dark palette, as desktop dark themes give it.
+QPalette DarkPalette() {
+  QPalette p;
+  p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  p.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+  p.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+  p.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+  p.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+  p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  p.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+  p.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+  p.setColor(QPalette::HighlightedText, Qt::black);
+  return p;
+}
+
+// The best contrast any pixel of `w` reaches against the window background:
+// what the eye finds of its text.
+double ShownContrast(QWidget* w, const QColor& background) {
+  const QImage image = w->grab().toImage();
+  double best = 1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      best = std::max(best, ContrastRatio(image.pixelColor(x, y), background));
+  return best;
+}
+
 }  // namespace
 
 class ApplicationTest : public QObject {
@@ -144,12 +173,78 @@ class ApplicationTest : public QObject {
       w.TabbedNotebook1->setCurrentIndex(page);
       QApplication::processEvents();
       for (const QString& c : CutShort(&w)) cut << QStringLiteral("page %1: %2").arg(page).arg(c);
+      if (page == 2) {
+        // The explanation: each of its lines whole on a line of its own,
+        // all of them inside the label, and the label clear of 执行.
+        const QRect text = w.Label6->contentsRect();
+        const QFontMetrics fm = w.Label6->fontMetrics();
+        const QStringList lines = static_cast<ExplanationLabel*>(w.Label6)->shownText().split(u'\n');
+        QCOMPARE(lines.size(), 5);
+        QVERIFY(lines[1].startsWith(QStringLiteral("编号：")));
+        QVERIFY(lines[3].startsWith(QStringLiteral("位数：")));
+        for (const QString& line : lines)
+          if (fm.horizontalAdvance(line) > text.width()) cut << QStringLiteral("Label6 wraps ") + line;
+        if (w.Label6->height() < w.Label6->heightForWidth(w.Label6->width()))
+          cut << QStringLiteral("Label6 is too low");
+        const QRect label(w.Label6->mapTo(&w, QPoint()), w.Label6->size());
+        const QRect run(w.Button13->mapTo(&w, QPoint()), w.Button13->size());
+        if (label.intersects(run)) cut << QStringLiteral("Label6 under 执行");
+      }
       if (!shots.isEmpty())
         w.grab().save(QDir(shots).filePath(QStringLiteral("window-%1x-page%2.png").arg(scale).arg(page)));
     }
     QApplication::setFont(saved);
-    QEXPECT_FAIL("1.5 times", "the window's fixed design sizes do not grow with the font yet", Continue);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+  }
+
+  // The design's label colours on a light palette; on a dark one shades of
+  // the same hues that still stand out, also when the palette changes while
+  // the window is open.
+  void labelColoursStayReadable() {
+    QStyle* savedStyle = QApplication::style();
+    const QString savedStyleName = savedStyle->name();
+    const QPalette saved = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette light = QApplication::style()->standardPalette();
+    QApplication::setPalette(light);
+
+    TempDir dir;
+    NoDialogs dialogs;
+    TForm1 w(ulmaro::SystemFileSystem(), dialogs, QString::fromStdString(dir.path()));
+    w.Label3->setText(QStringLiteral("12"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const std::pair<QWidget*, QColor> design[] = {
+        {w.Panel8, QColor("green")},   {w.Panel9, QColor("purple")}, {w.Label1, QColor("blue")},
+        {w.Label3, QColor("#800000")}, {w.Label2, QColor("blue")},   {w.Label13, QColor("#000080")},
+        {w.Label14, QColor("#800000")}, {w.Label7, QColor("#000080")}, {w.Label6, QColor("#800000")},
+        {w.Label11, QColor("#000080")}, {w.Label12, QColor("#800000")}, {w.CheckBox1, QColor(Qt::red)}};
+    const QString shots = qEnvironmentVariable("ULMARO_SCREENSHOTS");
+    for (const bool dark : {false, true}) {
+      QApplication::setPalette(dark ? DarkPalette() : light);
+      const QColor background = QApplication::palette().color(QPalette::Window);
+      for (int page : {0, 2, 1}) {
+        w.TabbedNotebook1->setCurrentIndex(page);
+        QApplication::processEvents();
+        if (!shots.isEmpty())
+          w.grab().save(QDir(shots).filePath(
+              QStringLiteral("colours-%1-page%2.png").arg(dark ? "dark" : "light").arg(page)));
+        for (const auto& [widget, colour] : design) {
+          if (!widget->isVisible()) continue;
+          const QColor shown = widget->palette().color(QPalette::WindowText);
+          const QString what = widget->objectName() + QLatin1Char(' ') + shown.name();
+          if (!dark) {
+            QCOMPARE(shown, colour);
+            continue;
+          }
+          QVERIFY2(ContrastRatio(shown, background) >= 4.5, qPrintable(what));
+          QVERIFY2(std::abs(shown.hslHue() - colour.hslHue()) <= 3, qPrintable(what));
+          QVERIFY2(ShownContrast(widget, background) >= 4.5, qPrintable(what));
+        }
+      }
+    }
+    QApplication::setPalette(saved);
+    QApplication::setStyle(QStyleFactory::create(savedStyleName));
   }
 
   void startArguments_data() {

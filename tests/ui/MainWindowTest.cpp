@@ -3,6 +3,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -79,6 +82,32 @@ double Contrast(const QColor& a, const QColor& b) {
   };
   const double la = luminance(a), lb = luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QStringList Shown(TForm1& w) {
+  QStringList out;
+  for (int r = 0; r < w.fileList().rowCount(); ++r)
+    out << w.fileList().data(w.fileList().index(r), Qt::DisplayRole).toString();
+  return out;
+}
+
+QStringList Directories(TForm1& w) {
+  QStringList out;
+  for (int i = 0; i < w.DirectoryListBox1->count(); ++i)
+    out << w.DirectoryListBox1->item(i)->text().trimmed();
+  return out;
+}
+
+// Drags `data` over the queue and drops it there; true when the queue took it.
+bool DropOnQueue(TForm1& w, QMimeData* data) {
+  QWidget* target = w.ListView1->viewport();
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
 }
 
 int FileRow(TForm1& w, const QString& text) {
@@ -289,6 +318,126 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.ChangeDirectory(*dir_ / "never"));
   }
 
+  void eachRunButtonAndArrowHasItsOwnName() {
+    TForm1& w = Window({});
+    QStringList names;
+    for (QPushButton* b : {w.Button15, w.Button16, w.Button17, w.Button13, w.Button14, w.Button30,
+                           w.Button31}) {
+      QCOMPARE(b->text(), QStringLiteral("执行"));
+      QVERIFY2(b->accessibleName().startsWith(QStringLiteral("执行")) &&
+                   b->accessibleName() != b->text(),
+               qPrintable(b->accessibleName()));
+      names << b->accessibleName();
+    }
+    names.removeDuplicates();
+    QCOMPARE(names.size(), 7);
+    QCOMPARE(w.Button15->accessibleName(), QStringLiteral("执行替换"));
+    for (QToolButton* arrow : {w.UpDown1->upButton(), w.UpDown1->downButton()}) {
+      const QString name = arrow->accessibleName();
+      QVERIFY2(!name.isEmpty() && name.at(0).unicode() > 0x2E80, qPrintable(name));
+    }
+  }
+
+  void queueColumnsShareTheWidthAndShowWholeNamesInTooltips() {
+    TForm1& w = Window({"a-rather-long-file-name-that-the-column-cannot-hold.txt"});
+    w.resize(900, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Button1->click();
+    QCOMPARE(w.ListView1->textElideMode(), Qt::ElideMiddle);
+    const int original = w.ListView1->columnWidth(QueueModel::OriginalColumn);
+    QVERIFY(std::abs(original - w.ListView1->columnWidth(QueueModel::NewNameColumn)) <= 1);
+    QVERIFY2(original > 150, qPrintable(QString::number(original)));
+    const int path = w.ListView1->columnWidth(QueueModel::PathColumn);
+    QVERIFY(path >= w.ListView1->fontMetrics().horizontalAdvance(QStringLiteral("/home/user")));
+    // Widening the window widens the two name columns alike.
+    w.resize(1100, 700);
+    QApplication::processEvents();
+    QVERIFY(w.ListView1->columnWidth(QueueModel::OriginalColumn) > original + 50);
+    QCOMPARE(w.ListView1->columnWidth(QueueModel::PathColumn), path);
+    QCOMPARE(Cell(w, 0, QueueModel::OriginalColumn, Qt::ToolTipRole).toString(),
+             QString::fromStdString(*dir_ / "a-rather-long-file-name-that-the-column-cannot-hold.txt"));
+    QCOMPARE(Cell(w, 0, QueueModel::PathColumn, Qt::ToolTipRole).toString(),
+             QString::fromStdString(dir_->path()));
+  }
+
+  void pathsGivenOrDroppedAreQueued() {
+    TForm1& w = Window({"a.txt", "b.txt", "c.txt"}, {"sub"});
+    const QString dir = QString::fromStdString(dir_->path());
+    QCOMPARE(w.QueuePaths({*dir_ / "a.txt", *dir_ / "sub/", *dir_ / "missing"}), std::size_t(2));
+    QCOMPARE(Column(w, 0), (QStringList{"a.txt", "sub"}));
+    QCOMPARE(Column(w, 2), (QStringList{dir, dir}));
+    QCOMPARE(w.Label3->text(), QStringLiteral("2"));
+    QCOMPARE(w.Status(), QStringLiteral("文件添加完毕！"));
+
+    // Files and folders dropped from a file manager arrive as file URLs.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dir + QStringLiteral("/b.txt")),
+                   QUrl::fromLocalFile(dir + QStringLiteral("/c.txt")),
+                   QUrl::fromLocalFile(dir + QStringLiteral("/sub"))});
+    QVERIFY(DropOnQueue(w, &files));
+    QCOMPARE(Column(w, 0), (QStringList{"a.txt", "sub", "b.txt", "c.txt", "sub"}));
+    QCOMPARE(w.Label3->text(), QStringLiteral("5"));
+    // Plain text and remote addresses are not taken.
+    QMimeData text;
+    text.setText(QStringLiteral("a.txt"));
+    QVERIFY(!DropOnQueue(w, &text));
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.org/a.txt"))});
+    QVERIFY(!DropOnQueue(w, &remote));
+    QCOMPARE(w.queue().rowCount(), 5);
+    // The queued rows rename like any other.
+    w.LabeledEdit4->setText(QStringLiteral("b"));
+    w.LabeledEdit5->setText(QStringLiteral("B"));
+    w.Button15->click();
+    QVERIFY(dir_->Exists("B.txt"));
+  }
+
+  void dotNamesShowForDotMasksAndAfterTheProgramsOwnRenames() {
+    TForm1& w = Window({"a.txt", ".cfg", ".b.txt"}, {".git", "src"});
+    QCOMPARE(Shown(w), (QStringList{"[.]", "[..]", "[src]", "a.txt"}));
+    QVERIFY(!Directories(w).contains(QStringLiteral(".git")));
+    w.SetFileMask(QStringLiteral(".*"));
+    QCOMPARE(Shown(w), (QStringList{"[.]", "[..]", "[.git]", ".b.txt", ".cfg"}));
+    QVERIFY(Directories(w).contains(QStringLiteral(".git")));
+    w.SetFileMask(QStringLiteral(".cfg;*.txt"));
+    QCOMPARE(Shown(w), (QStringList{"[.]", "[..]", ".cfg", "a.txt"}));
+    w.SetFileMask(QStringLiteral("*.*"));
+
+    // A name this run gave a leading dot stays in sight until the directory changes.
+    SelectRows(w.FileListBox1, {FileRow(w, "a.txt")});
+    w.Button2->click();
+    w.LabeledEdit6->setText(QStringLiteral("."));
+    w.Button15->click();
+    QCOMPARE(Column(w, 3), QStringList{"成功"});
+    QVERIFY(FileRow(w, ".a.txt") >= 0);
+    QVERIFY(FileRow(w, ".cfg") < 0);
+    w.RefreshBrowser();
+    QVERIFY(FileRow(w, ".a.txt") >= 0);
+    QVERIFY(w.ChangeDirectory(*dir_ / "src"));
+    QVERIFY(w.ChangeDirectory(dir_->path()));
+    QVERIFY(FileRow(w, ".a.txt") < 0);
+  }
+
+  void typingANameInTheBrowserListsJumpsToIt() {
+    TForm1& w = Window({"apple.txt", "banana.txt", "berry.txt", "Bin.log"}, {"alpha", "beta"});
+    QTest::keyClicks(w.FileListBox1, QStringLiteral("ber"));
+    QCOMPARE(w.FileListBox1->currentIndex().row(), FileRow(w, "berry.txt"));
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(w.FileListBox1, QStringLiteral("bi"));  // case is ignored
+    QCOMPARE(w.FileListBox1->currentIndex().row(), FileRow(w, "Bin.log"));
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(w.FileListBox1, QStringLiteral("be"));  // brackets of [beta] are not typed
+    QCOMPARE(w.FileListBox1->currentIndex().row(), FileRow(w, "[beta]"));
+    QVERIFY(w.FileListBox1->selectionModel()->isRowSelected(FileRow(w, "[beta]"), {}));
+
+    QTest::keyClicks(w.DirectoryListBox1, QStringLiteral("be"));  // indented in the list
+    QCOMPARE(w.DirectoryListBox1->currentItem()->text().trimmed(), QStringLiteral("beta"));
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(w.DirectoryListBox1, QStringLiteral("tmp"));
+    QCOMPARE(w.DirectoryListBox1->currentItem()->text().trimmed(), QStringLiteral("tmp"));
+  }
+
   void replaceRuleEnablingAndPreview() {
     TForm1& w = Window({"我的文件.bmp", "abcABC.txt"}, {"my.docs"});
     // Empty queue: ticking 修改扩展名 changes nothing, not even enabling.
@@ -418,6 +567,22 @@ class MainWindowTest : public QObject {
     w.UpDown1->upButton()->click();
     QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("1"));
     QCOMPARE(Column(w, 1), (QStringList{"img001a.txt", "img006b.txt", "img011c.doc"}));
+    // The arrows stop at the ends of what a start text holds: no error box.
+    w.LabeledEdit3->setText(QStringLiteral("2147483645"));
+    w.UpDown1->upButton()->click();
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("2147483647"));
+    w.UpDown1->upButton()->click();
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("2147483647"));
+    w.LabeledEdit3->setText(QStringLiteral("$7FFFFFFF"));
+    w.UpDown1->upButton()->click();
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("2147483647"));
+    w.LabeledEdit3->setText(QStringLiteral("-2147483648"));
+    w.UpDown1->downButton()->click();
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("-2147483648"));
+    w.UpDown1->upButton()->click();
+    QCOMPARE(w.LabeledEdit3->text(), QStringLiteral("-2147483643"));
+    QCOMPARE(dialogs_->errors.size(), 2);
+    w.LabeledEdit3->setText(QStringLiteral("1"));
 
     // Letters, lower case, and the up-down.
     w.SpinEdit2->setValue(1);
