@@ -60,3 +60,58 @@ static void BM_GetPinyin(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_GetPinyin)->Unit(benchmark::kMillisecond);
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/NameSet.h"
+#include "queue/Preview.h"
+#include "text/Codec.h"
+
+namespace {
+// A directory of 100,000 names whose listing the file system has kept: the
+// judge's cost alone, without the disk.
+class KeptListingFileSystem : public FileSystem {
+ public:
+  explicit KeptListingFileSystem(std::shared_ptr<const NameSet> names) : names_(std::move(names)) {}
+  std::shared_ptr<const NameSet> ListNames(const std::string&) override { return names_; }
+  std::optional<std::vector<DirEntry>> ListDirectory(const std::string&) override { return {}; }
+  bool IsFile(const std::string&) override { return false; }
+  bool IsDirectory(const std::string&) override { return false; }
+  bool Exists(const std::string&) override { return false; }
+  std::string CurrentDirectory() override { return "/"; }
+  bool SetCurrentDirectory(const std::string&) override { return false; }
+  RenameStatus RenameNoReplace(const std::string&, const std::string&) override {
+    return RenameStatus::Failed;
+  }
+  FileStatus CopyNoOverwrite(const std::string&, const std::string&) override {
+    return FileStatus::Denied;
+  }
+  std::optional<std::string> ReadFile(const std::string&) override { return {}; }
+  bool WriteFileAtomic(const std::string&, const std::string&) override { return false; }
+  FileStatus RewriteFile(const std::string&, const RewriteFn&) override { return FileStatus::Denied; }
+
+ private:
+  std::shared_ptr<const NameSet> names_;
+};
+}  // namespace
+
+// The rows of bench/run's figures: a000000.txt ... numbered 1.txt ... (none
+// of them taken), or with Chinese names (converted per row).
+static void BM_JudgeQueue(benchmark::State& state) {
+  const bool chinese = state.range(0) != 0;
+  auto names = std::make_shared<NameSet>();
+  RenameQueue q(100000);
+  for (int i = 0; i < 100000; ++i) {
+    char old[32];
+    std::snprintf(old, sizeof old, "a%06d.txt", i);
+    q[i].Path = "/home/user/pictures";
+    q[i].OriginalName = chinese ? GbText("照片") + old : Bytes(old);
+    q[i].NewName = (chinese ? GbText("图") : Bytes()) + std::to_string(i + 1) + ".txt";
+    names->Insert(*GbToUtf8(q[i].OriginalName));
+  }
+  KeptListingFileSystem fs(names);
+  for (auto _ : state) JudgeQueue(q, fs);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(q.size()));
+}
+BENCHMARK(BM_JudgeQueue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/NameSet.h"
+
 namespace ulmaro {
 
 RenameStatus RenameStatusOfErrno(int e) {
@@ -18,6 +20,20 @@ RenameStatus RenameStatusOfErrno(int e) {
     case EILSEQ: return RenameStatus::InvalidName;
     default: return RenameStatus::Failed;
   }
+}
+
+std::shared_ptr<const NameSet> FileSystem::ListNames(const std::string& dir) {
+  const auto entries = ListDirectory(dir);
+  if (!entries) return nullptr;
+  auto names = std::make_shared<NameSet>();
+  names->Reserve(entries->size(), 0);
+  std::string probe;
+  for (const DirEntry& e : *entries) {
+    names->Insert(e.name);
+    if (probe.empty()) probe = SwapAsciiCase(e.name);
+  }
+  names->foldsCase = !probe.empty() && !names->Contains(probe) && Exists(JoinPath(dir, probe));
+  return names;
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ulmaro {
+
+class NameSet;
 
 struct DirEntry {
   std::string name;  // native bytes
@@ -117,6 +120,11 @@ class FileSystem {
   // Entries of a directory except "." and "..", or nullopt when it cannot be
   // read to its end (a listing cut short by a read error is no listing).
   virtual std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir) = 0;
+  // The names ListDirectory gives, as a set for many existence tests at
+  // once (NameSet::foldsCase tells a case-insensitive directory), or null
+  // when unreadable. An implementation may hand out the set of an earlier
+  // call while it can tell the directory has not changed since.
+  virtual std::shared_ptr<const NameSet> ListNames(const std::string& dir);
   virtual bool IsFile(const std::string& path) = 0;       // exists, not a directory
   virtual bool IsDirectory(const std::string& path) = 0;  // follows symbolic links
   virtual bool Exists(const std::string& path) = 0;       // any entry, links not followed

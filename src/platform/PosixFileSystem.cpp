@@ -9,14 +9,20 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <cctype>
+#include <memory>
 #include <new>
 #include <random>
+#include <string_view>
+
+#include "platform/NameSet.h"
 
 namespace ulmaro {
 
@@ -476,6 +482,65 @@ std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const std::s
   ::closedir(d);
   if (error != 0) return std::nullopt;
   return out;
+}
+
+std::shared_ptr<const NameSet> PosixFileSystem::ListNames(const std::string& dir) {
+  const auto nanoseconds = [](const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  // The clock is read before the stat: a change after this moment stamps the
+  // directory with a later time, so a listing from well after its last
+  // change stays right for as long as the stamp does.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st;
+  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) return nullptr;
+  const DirectoryStamp stamp{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+  std::size_t sizeHint = 0;
+  {
+    const std::lock_guard<std::mutex> lock(listingsMutex_);
+    for (const KeptListing& kept : listings_) {
+      if (kept.stamp == stamp) return kept.names;
+      if (kept.stamp.device == stamp.device && kept.stamp.inode == stamp.inode)
+        sizeHint = kept.names->size();
+    }
+  }
+
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd.fd), ::closedir);
+  if (!d) return nullptr;
+  fd.fd = -1;  // closed with d
+  auto names = std::make_shared<NameSet>();
+  if (sizeHint > 0) names->Reserve(sizeHint + sizeHint / 8, 0);
+  std::string probe;
+  while (true) {
+    errno = 0;
+    const dirent* e = ::readdir(d.get());
+    if (!e) {
+      if (errno != 0) return nullptr;
+      break;
+    }
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    names->Insert(name);
+    if (probe.empty()) probe = SwapAsciiCase(name);
+  }
+  struct stat other;
+  names->foldsCase = !probe.empty() && !names->Contains(probe) &&
+                     ::fstatat(::dirfd(d.get()), probe.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0;
+
+  const bool settled = std::max(stamp.modified, stamp.changed) + settleTime_.count() <= nanoseconds(now);
+  const std::lock_guard<std::mutex> lock(listingsMutex_);
+  // Whatever was kept of this directory is out of date now.
+  std::erase_if(listings_, [&](const KeptListing& kept) {
+    return kept.stamp.device == stamp.device && kept.stamp.inode == stamp.inode;
+  });
+  if (settled) {
+    constexpr std::size_t kKeptListings = 4;
+    if (listings_.size() >= kKeptListings) listings_.erase(listings_.begin());
+    listings_.push_back({stamp, names});
+  }
+  return names;
 }
 
 bool PosixFileSystem::IsFile(const std::string& path) {

@@ -1,5 +1,11 @@
 #pragma once
 #include <dirent.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "platform/FileSystem.h"
 
@@ -7,6 +13,19 @@ namespace ulmaro {
 
 class PosixFileSystem : public FileSystem {
  public:
+  // ListNames keeps the sets of the last few directories it listed and
+  // hands one out again while the directory's device, inode, modification
+  // and change times are the same: adding, removing or renaming an entry
+  // sets both times, so a keystroke costs one stat per directory. Times have
+  // a granularity (a clock tick; two seconds on FAT), and a change within
+  // the tick of a listing would leave them equal; so a listing taken less
+  // than `settleTime` after the directory last changed is not kept. Not
+  // covered: a clock set back, and file systems that leave a directory's
+  // times alone (some network and FUSE ones, or NFS attribute caching).
+  explicit PosixFileSystem(std::chrono::nanoseconds settleTime = std::chrono::seconds(3))
+      : settleTime_(settleTime) {}
+
+  std::shared_ptr<const NameSet> ListNames(const std::string& dir) override;
   std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir) override;
   bool IsFile(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
@@ -27,6 +46,21 @@ class PosixFileSystem : public FileSystem {
   // Whether temporaries may be unnamed (O_TMPFILE); tests turn it off to
   // exercise the named fallback.
   bool unnamedTemporaries = true;
+
+ private:
+  struct DirectoryStamp {
+    dev_t device;
+    ino_t inode;
+    std::int64_t modified, changed;  // nanoseconds since the epoch
+    bool operator==(const DirectoryStamp&) const = default;
+  };
+  struct KeptListing {
+    DirectoryStamp stamp;
+    std::shared_ptr<const NameSet> names;
+  };
+  std::chrono::nanoseconds settleTime_;
+  std::mutex listingsMutex_;
+  std::vector<KeptListing> listings_;  // the most recently listed last
 };
 
 // Whether `name` is one of the named temporaries rewrites and copies make.

@@ -2,12 +2,15 @@
 
 #include <climits>
 #include <cstdint>
-#include <memory_resource>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "lists/LineBuffer.h"
+#include "platform/NameSet.h"
 #include "queue/Execution.h"
 #include "rules/Numbering.h"
 #include "rules/ReplaceRule.h"
@@ -110,78 +113,132 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Past this many renames in one directory, one listing is cheaper than a
-// stat per row.
+// Past this many renames in one directory, its listing (which the file
+// system may keep between calls) is cheaper than a stat per row.
 constexpr std::size_t kListingThreshold = 64;
 
-bool IsAsciiText(std::string_view s) {
-  for (const char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+// A native name read once: its NameHash, and whether it is ASCII and free of
+// "/" and NUL.
+struct ScannedName {
+  std::uint64_t hash;
+  bool ascii, clean;
+};
+
+ScannedName Scan(std::string_view name) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const auto hasZeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  std::uint64_t highs = 0, bad = 0;
+  const std::uint64_t hash = name_hash::Hash(name, [&](std::uint64_t w, std::uint64_t valid) {
+    highs |= w;                          // padding is zero
+    const std::uint64_t x = w | ~valid;  // padding is neither NUL nor "/"
+    bad |= hasZeroByte(x) | hasZeroByte(x ^ (kOnes * '/'));
+  });
+  return {hash, (highs & kHighs) == 0, bad == 0};
 }
 
-// The native form of a GB18030 text: the text itself when it is ASCII (no
-// copy), else its conversion kept in `store`. False when it does not convert.
-bool Native(std::string_view gb, std::string& store, std::string_view& native) {
-  if (IsAsciiText(gb)) {
-    native = gb;
-    return true;
+// The native form of a GB18030 name, scanned: the name itself when it is
+// ASCII (no copy), else its conversion kept in `store` (a deque: what it
+// holds never moves). False when it does not convert or is no plain name
+// (empty, ".", "..", holds "/" or NUL).
+bool NativeName(std::string_view gb, std::deque<std::string>& store, std::string_view& native,
+                std::uint64_t& hash) {
+  ScannedName scan = Scan(gb);
+  native = gb;
+  if (!scan.ascii) {
+    auto utf8 = GbToUtf8(gb);
+    if (!utf8) return false;
+    native = store.emplace_back(std::move(*utf8));
+    scan = Scan(native);
   }
-  auto utf8 = GbToUtf8(gb);
-  if (!utf8) return false;
-  store = std::move(*utf8);
-  native = store;
-  return true;
+  hash = scan.hash;
+  return scan.clean && !native.empty() && native != "." && native != "..";
 }
+
+constexpr std::uint32_t kNone = UINT32_MAX;
+// How many moves ahead the loops below prefetch their slots.
+constexpr std::size_t kAhead = 8;
 
 struct Directory {
   std::optional<std::string> native;
   std::size_t changing = 0;  // rows whose name changes
-  bool listed = false;
-  std::vector<DirEntry> listing;  // when worth it
-  std::optional<std::pmr::unordered_set<std::string_view>> onDisk;
+  std::shared_ptr<const NameSet> onDisk;  // null: one existence test per row
 };
 
-// A name inside one directory: the key of the sets below, which hold the
-// names of every directory at once so that each is sized once.
-struct NameKey {
-  const Directory* dir;
-  std::string_view name;
-  bool operator==(const NameKey&) const = default;
-};
-struct NameKeyHash {
-  std::size_t operator()(const NameKey& k) const {
-    return std::hash<std::string_view>()(k.name) ^
-           (reinterpret_cast<std::uintptr_t>(k.dir) * 0x9E3779B97F4A7C15ull);
-  }
+// A row whose name changes validly: the rows the second pass judges.
+struct Move {
+  std::string_view from, to;  // native
+  std::uint64_t fromHash, toHash;
+  std::uint32_t row, dir;
 };
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-// Per name of a directory: the first and last row that moves away from it,
-// and whether a row already got it as its new name.
+// What the batch does with one name of one directory: the first and last
+// row that moves away from it, and whether a row already got it.
 struct Use {
-  std::size_t firstOld = kNone, lastOld = kNone;
+  std::uint32_t dir;
+  std::uint32_t keyMove;  // the move whose old (or new) name this is
+  bool keyIsNew;
   bool given = false;
+  std::uint32_t firstOld = kNone, lastOld = kNone;
+};
+
+// The uses by (directory, name): open addressing over a table sized once for
+// every name of the batch; a slot holds a hash tag and an index into the
+// uses, so a miss reads the slots only.
+class UseTable {
+ public:
+  UseTable(std::size_t names, const std::vector<Move>& moves) : moves_(moves) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * names) capacity *= 2;
+    slots_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    uses_.reserve(names);
+  }
+
+  static std::uint64_t Key(std::uint32_t dir, std::uint64_t nameHash) {
+    return nameHash ^ (static_cast<std::uint64_t>(dir) * 0x9E3779B97F4A7C15ull);
+  }
+  void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[key & mask_]); }
+
+  // The use of `name` in `dir` (key: Key(dir, NameHash(name))), made when it
+  // is the first; it then keys on the old name (isNew false) or the new name
+  // of move `move`. At most `names` uses are made, so references stay valid.
+  Use& Find(std::uint32_t dir, std::string_view name, std::uint64_t key, std::uint32_t move,
+            bool isNew) {
+    const std::uint64_t tag = key >> 32;
+    for (std::size_t s = key & mask_;; s = (s + 1) & mask_) {
+      const std::uint64_t slot = slots_[s];
+      if (slot == 0) {
+        uses_.push_back(Use{dir, move, isNew});
+        slots_[s] = (tag << 32) | uses_.size();
+        return uses_.back();
+      }
+      if ((slot >> 32) != tag) continue;
+      Use& use = uses_[(slot & 0xFFFFFFFFu) - 1];
+      const Move& m = moves_[use.keyMove];
+      if (use.dir == dir && (use.keyIsNew ? m.to : m.from) == name) return use;
+    }
+  }
+
+ private:
+  const std::vector<Move>& moves_;
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
+  std::vector<Use> uses_;
 };
 
 template <typename Get>
 std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
+  // Row indexes and twice the number of moves fit 32 bits.
+  if (n >= (std::size_t{1} << 31)) throw std::length_error("too many rows to judge");
   std::vector<RowVerdict> out(n, RowVerdict::NotPreviewed);
-  // Names as views: into the rows for ASCII names, else into the stores.
-  std::vector<std::string_view> from(n), to(n);
-  std::vector<std::string> fromStore(n), toStore(n);
-  std::vector<Directory*> dirOf(n, nullptr);
-  // The sets' nodes come from one pool, given back at once: a preview per
-  // keystroke would otherwise spend most of its time in malloc and free.
-  // Declared first, so that it outlives every set drawing on it.
-  std::pmr::monotonic_buffer_resource pool;
-  std::unordered_map<std::string_view, Directory> dirs;
-  std::pmr::unordered_map<NameKey, Use, NameKeyHash> names(&pool);
-  names.reserve(2 * n);
+  std::deque<std::string> store;  // native forms of names that are not ASCII
+  std::vector<Directory> dirs;
+  std::unordered_map<std::string_view, std::uint32_t> dirIndex;
+  std::string_view lastDir;
+  std::uint32_t lastDirIndex = kNone;
+  std::vector<Move> moves;
 
-  // First pass: convert, settle the verdicts that need no neighbours, and
-  // note the old names of the rows that will move.
+  // First pass: the verdicts that need no neighbours; each name is read once.
   for (std::size_t k = 0; k < n; ++k) {
     const RenameView r = get(k);
     if (r.undecodable) {
@@ -192,27 +249,56 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
       out[k] = RowVerdict::Unchanged;
       continue;
     }
-    auto [it, fresh] = dirs.try_emplace(r.directory);
-    Directory& d = it->second;
-    if (fresh) d.native = GbToUtf8(r.directory);
-    if (!d.native || !Native(r.from, fromStore[k], from[k]) || !Native(r.to, toStore[k], to[k]) ||
-        !IsPlainName(from[k]) || !IsPlainName(to[k]) || to[k].size() > kNameMax) {
+    // Rows come grouped by directory as a rule: compare with the last one.
+    if (lastDirIndex == kNone || r.directory != lastDir) {
+      const auto [it, fresh] = dirIndex.try_emplace(r.directory, static_cast<std::uint32_t>(dirs.size()));
+      if (fresh) dirs.emplace_back().native = GbToUtf8(r.directory);
+      lastDir = r.directory;
+      lastDirIndex = it->second;
+    }
+    Directory& d = dirs[lastDirIndex];
+    Move m{};
+    if (!d.native || !NativeName(r.from, store, m.from, m.fromHash) ||
+        !NativeName(r.to, store, m.to, m.toHash) || m.to.size() > kNameMax) {
       out[k] = RowVerdict::Invalid;
       continue;
     }
-    dirOf[k] = &d;
+    m.row = static_cast<std::uint32_t>(k);
+    m.dir = lastDirIndex;
+    if (moves.empty()) moves.reserve(n - k);
+    moves.push_back(m);
     ++d.changing;
-    Use& use = names[NameKey{&d, from[k]}];
-    if (use.firstOld == kNone) use.firstOld = k;
-    use.lastOld = k;
+  }
+  for (Directory& d : dirs) {
+    if (d.changing < kListingThreshold) continue;
+    d.onDisk = fs.ListNames(*d.native);
+    // A volume that ignores case finds names the set lacks.
+    if (d.onDisk && d.onDisk->foldsCase) d.onDisk.reset();
   }
 
-  // Second pass, in queue order, as execution goes.
-  for (std::size_t k = 0; k < n; ++k) {
-    Directory* d = dirOf[k];
-    if (!d) continue;
-    const std::string_view target = to[k];
-    Use& use = names[NameKey{d, target}];
+  // The old names of the moves, then the new ones in queue order, as
+  // execution goes. The slots of a move a few ahead are fetched early: the
+  // tables outgrow the caches, and their reads are what costs.
+  UseTable uses(2 * moves.size(), moves);
+  const auto key = [&](std::size_t i, bool isNew) {
+    return UseTable::Key(moves[i].dir, isNew ? moves[i].toHash : moves[i].fromHash);
+  };
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (i + kAhead < moves.size()) uses.Prefetch(key(i + kAhead, false));
+    const Move& m = moves[i];
+    Use& use = uses.Find(m.dir, m.from, key(i, false), static_cast<std::uint32_t>(i), false);
+    if (use.firstOld == kNone) use.firstOld = m.row;
+    use.lastOld = m.row;
+  }
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (i + kAhead < moves.size()) {
+      const Move& ahead = moves[i + kAhead];
+      uses.Prefetch(key(i + kAhead, true));
+      if (const NameSet* set = dirs[ahead.dir].onDisk.get()) set->Prefetch(ahead.toHash);
+    }
+    const Move& m = moves[i];
+    const std::uint32_t k = m.row;
+    Use& use = uses.Find(m.dir, m.to, key(i, true), static_cast<std::uint32_t>(i), true);
     if (use.given) {
       out[k] = RowVerdict::Duplicate;
       continue;
@@ -221,27 +307,20 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     use.given = true;
     if (use.lastOld != kNone && use.lastOld > k) {
       v = RowVerdict::BlockedByOrder;
-    } else if (SameIgnoringAsciiCase(target, from[k])) {
+    } else if (SameIgnoringAsciiCase(m.to, m.from)) {
       // Its own entry under another case: free on any volume.
     } else {
       const bool freed = use.firstOld != kNone && use.firstOld < k &&
                          (out[use.firstOld] == RowVerdict::Ready ||
                           out[use.firstOld] == RowVerdict::Hidden);
       if (!freed) {
-        if (!d->listed && d->changing >= kListingThreshold) {
-          d->listed = true;
-          if (auto listing = fs.ListDirectory(*d->native)) {
-            d->listing = std::move(*listing);
-            d->onDisk.emplace(d->listing.size(), &pool);
-            for (const DirEntry& e : d->listing) d->onDisk->insert(e.name);
-          }
-        }
-        const bool exists = d->onDisk ? d->onDisk->count(target) > 0
-                                      : fs.Exists(JoinPath(*d->native, std::string(target)));
+        const Directory& d = dirs[m.dir];
+        const bool exists = d.onDisk ? d.onDisk->Contains(m.to, m.toHash)
+                                     : fs.Exists(JoinPath(*d.native, std::string(m.to)));
         if (exists) v = RowVerdict::Taken;
       }
     }
-    if (v == RowVerdict::Ready && target[0] == '.' && from[k][0] != '.') v = RowVerdict::Hidden;
+    if (v == RowVerdict::Ready && m.to[0] == '.' && m.from[0] != '.') v = RowVerdict::Hidden;
     out[k] = v;
   }
   return out;

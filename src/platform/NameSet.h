@@ -1,0 +1,124 @@
+#pragma once
+// A set of names (native bytes) for existence tests of many names at once:
+// one flat open-addressing table over one buffer, so building it costs one
+// copy per name and no allocation per name, and a lookup touches one slot
+// in the usual case.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ulmaro {
+
+namespace name_hash {
+
+// Bytes [p, p + r) of a name, 1 <= r <= 7, as a word holding byte i at bits
+// 8i..8i+7 and zeros above.
+inline std::uint64_t Tail(const char* p, std::size_t r) {
+  const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  if constexpr (std::endian::native == std::endian::little) {
+    if (r >= 4) {  // two loads that may overlap
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + r - 4, 4);
+      return a | (std::uint64_t{b} << ((r - 4) * 8));
+    }
+    return byte(0) | byte(r / 2) << (r / 2 * 8) | byte(r - 1) << ((r - 1) * 8);
+  } else {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < r; ++i) w |= byte(i) << (i * 8);
+    return w;
+  }
+}
+
+// The hash of `name`, eight bytes at a time. `word(w, valid)` sees each
+// word read, `valid` masking the bytes that belong to the name: a name of
+// eight bytes or more is read in whole words (the last one overlapping the
+// one before), a shorter one in one word padded with zeros. So a caller can
+// check every byte in the same pass.
+template <typename Word>
+inline std::uint64_t Hash(std::string_view name, Word&& word) {
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  // A step mixes the high half down; the end avalanches, so that the low
+  // bits (a slot) and the high bits (a tag) depend on every byte.
+  const auto step = [&h](std::uint64_t w) {
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+  };
+  if (n >= 8) {
+    std::uint64_t w;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      word(w, ~std::uint64_t{0});
+      step(w);
+    }
+    std::memcpy(&w, p + n - 8, 8);
+    word(w, ~std::uint64_t{0});
+    step(w);
+  } else if (n > 0) {
+    const std::uint64_t w = Tail(p, n);
+    word(w, (std::uint64_t{1} << (n * 8)) - 1);
+    step(w);
+  }
+  h ^= h >> 29;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 32;
+  return h;
+}
+
+}  // namespace name_hash
+
+// A fast 64-bit hash of a short byte string. Callers that look a name up in
+// several tables hash it once and pass the hash along.
+inline std::uint64_t NameHash(std::string_view name) {
+  return name_hash::Hash(name, [](std::uint64_t, std::uint64_t) {});
+}
+
+// `name` with the letter case of its ASCII letters swapped, or empty when it
+// has none: a listing looks it up on disk to tell whether its directory
+// finds names regardless of case.
+std::string SwapAsciiCase(std::string_view name);
+
+class NameSet {
+ public:
+  NameSet() = default;
+
+  // Room for `names` names of `bytes` bytes in all, so that inserting them
+  // never rehashes.
+  void Reserve(std::size_t names, std::size_t bytes);
+  // Adds a name; a repeat is ignored.
+  void Insert(std::string_view name) { Insert(name, NameHash(name)); }
+  void Insert(std::string_view name, std::uint64_t hash);
+  // Loads the memory a lookup of `hash` reads first.
+  void Prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+  bool Contains(std::string_view name) const { return Contains(name, NameHash(name)); }
+  // `hash` must be NameHash(name).
+  bool Contains(std::string_view name, std::uint64_t hash) const;
+  std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+
+  // The directory the names came from finds a name under another letter
+  // case too (a case-insensitive volume): a name it lacks may still be taken
+  // there, so only a lookup on disk tells.
+  bool foldsCase = false;
+
+ private:
+  std::string_view At(std::size_t index) const {
+    return std::string_view(bytes_).substr(starts_[index], starts_[index + 1] - starts_[index]);
+  }
+  void Rehash(std::size_t capacity);
+
+  std::string bytes_;                 // the names back to back
+  std::vector<std::size_t> starts_;   // name i is bytes_[starts_[i], starts_[i + 1])
+  // Per slot: the hash's upper 32 bits, then name index + 1 (0: empty).
+  std::vector<std::uint64_t> slots_;
+};
+
+}  // namespace ulmaro
