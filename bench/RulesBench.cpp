@@ -85,11 +85,11 @@ class KeptListingFileSystem : public FileSystem {
     return RenameStatus::Failed;
   }
   FileStatus CopyNoOverwrite(const std::string&, const std::string&) override {
-    return FileStatus::Denied;
+    return FileStatus::Failed;
   }
   std::optional<std::string> ReadFile(const std::string&) override { return {}; }
   bool WriteFileAtomic(const std::string&, const std::string&) override { return false; }
-  FileStatus RewriteFile(const std::string&, const RewriteFn&) override { return FileStatus::Denied; }
+  FileStatus RewriteFile(const std::string&, const RewriteFn&) override { return FileStatus::Failed; }
 
  private:
   std::shared_ptr<const NameSet> names_;

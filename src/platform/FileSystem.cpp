@@ -26,12 +26,12 @@ std::shared_ptr<const NameSet> FileSystem::ListNames(const std::string& dir) {
   const auto entries = ListDirectory(dir);
   if (!entries) return nullptr;
   auto names = std::make_shared<NameSet>();
-  names->Reserve(entries->size(), 0);
   std::string probe;
   for (const DirEntry& e : *entries) {
-    names->Insert(e.name);
+    names->Append(e.name);
     if (probe.empty()) probe = SwapAsciiCase(e.name);
   }
+  names->Index();
   names->foldsCase = !probe.empty() && !names->Contains(probe) && Exists(JoinPath(dir, probe));
   return names;
 }

@@ -36,6 +36,13 @@ void NameSet::Reserve(std::size_t names, std::size_t bytes) {
   if (capacity > slots_.size()) Rehash(capacity);
 }
 
+void NameSet::Index() {
+  if (size() > kMaxNames) throw std::length_error("too many names for one set");
+  std::size_t capacity = 16;
+  while (capacity < 2 * size()) capacity *= 2;
+  Rehash(capacity);
+}
+
 void NameSet::Rehash(std::size_t capacity) {
   slots_.assign(capacity, kEmpty);
   const std::size_t mask = capacity - 1;

@@ -99,6 +99,15 @@ class NameSet {
   void Prefetch(std::uint64_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
+  // Many distinct names at once (a listing): Append each, then Index once
+  // before any lookup; the table is sized once and no name is compared.
+  void Append(std::string_view name) {
+    if (starts_.empty()) starts_.push_back(0);
+    bytes_.append(name);
+    starts_.push_back(bytes_.size());
+  }
+  void Index();
+
   bool Contains(std::string_view name) const { return Contains(name, NameHash(name)); }
   // `hash` must be NameHash(name).
   bool Contains(std::string_view name, std::uint64_t hash) const;

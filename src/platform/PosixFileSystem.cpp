@@ -457,11 +457,59 @@ bool IsTemporaryName(std::string_view name) {
   return true;
 }
 
+namespace {
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+std::int64_t Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
+
+// Indexes a listing's names and tells whether its directory finds `probe`,
+// a name of it in another letter case, as well.
+void FinishNames(NameSet& names, int dirFd, const std::string& probe) {
+  names.Index();
+  struct stat st;
+  names.foldsCase = !probe.empty() && !names.Contains(probe) &&
+                    ::fstatat(dirFd, probe.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+}  // namespace
+
+PosixFileSystem::DirectoryStamp PosixFileSystem::StampOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+void PosixFileSystem::KeepListing(const DirectoryStamp& stamp, std::int64_t readAfter,
+                                  std::shared_ptr<const NameSet> names) {
+  const bool settled = std::max(stamp.modified, stamp.changed) + settleTime_.count() <= readAfter;
+  const std::lock_guard<std::mutex> lock(listingsMutex_);
+  // Whatever was kept of this directory is out of date now.
+  std::erase_if(listings_, [&](const KeptListing& kept) {
+    return kept.stamp.device == stamp.device && kept.stamp.inode == stamp.inode;
+  });
+  if (!settled) return;
+  constexpr std::size_t kKeptListings = 4;
+  if (listings_.size() >= kKeptListings) listings_.erase(listings_.begin());
+  listings_.push_back({stamp, std::move(names)});
+}
+
 std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const std::string& dir) {
+  // The names are kept for ListNames too: the browser lists the directory
+  // whose entries are then renamed, so the first preview finds them.
+  const std::int64_t now = Now();
   DIR* d = ::opendir(dir.c_str());
   if (!d) return std::nullopt;
   std::vector<DirEntry> out;
   const int dfd = ::dirfd(d);
+  struct stat dirStat;
+  const bool stamped = ::fstat(dfd, &dirStat) == 0;
+  auto names = std::make_shared<NameSet>();
+  std::string probe;
   while (true) {
     errno = 0;
     dirent* e = readEntry(d);
@@ -474,72 +522,57 @@ std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const std::s
       struct stat st;
       entry.isDirectory = ::fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
+    names->Append(entry.name);
+    if (probe.empty()) probe = SwapAsciiCase(entry.name);
     out.push_back(std::move(entry));
   }
   // readdir ends with a null both at the end and on an error; only errno
   // tells them apart.
   const int error = errno;
+  if (error != 0) {
+    ::closedir(d);
+    return std::nullopt;
+  }
+  if (stamped) FinishNames(*names, dfd, probe);
   ::closedir(d);
-  if (error != 0) return std::nullopt;
+  if (stamped) KeepListing(StampOf(dirStat), now, std::move(names));
   return out;
 }
 
 std::shared_ptr<const NameSet> PosixFileSystem::ListNames(const std::string& dir) {
-  const auto nanoseconds = [](const timespec& t) {
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-  };
   // The clock is read before the stat: a change after this moment stamps the
   // directory with a later time, so a listing from well after its last
   // change stays right for as long as the stamp does.
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t now = Now();
   Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st;
   if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) return nullptr;
-  const DirectoryStamp stamp{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-  std::size_t sizeHint = 0;
+  const DirectoryStamp stamp = StampOf(st);
   {
     const std::lock_guard<std::mutex> lock(listingsMutex_);
-    for (const KeptListing& kept : listings_) {
+    for (const KeptListing& kept : listings_)
       if (kept.stamp == stamp) return kept.names;
-      if (kept.stamp.device == stamp.device && kept.stamp.inode == stamp.inode)
-        sizeHint = kept.names->size();
-    }
   }
 
   std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd.fd), ::closedir);
   if (!d) return nullptr;
   fd.fd = -1;  // closed with d
   auto names = std::make_shared<NameSet>();
-  if (sizeHint > 0) names->Reserve(sizeHint + sizeHint / 8, 0);
   std::string probe;
   while (true) {
     errno = 0;
-    const dirent* e = ::readdir(d.get());
+    const dirent* e = readEntry(d.get());
     if (!e) {
       if (errno != 0) return nullptr;
       break;
     }
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    names->Insert(name);
+    names->Append(name);
     if (probe.empty()) probe = SwapAsciiCase(name);
   }
-  struct stat other;
-  names->foldsCase = !probe.empty() && !names->Contains(probe) &&
-                     ::fstatat(::dirfd(d.get()), probe.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0;
-
-  const bool settled = std::max(stamp.modified, stamp.changed) + settleTime_.count() <= nanoseconds(now);
-  const std::lock_guard<std::mutex> lock(listingsMutex_);
-  // Whatever was kept of this directory is out of date now.
-  std::erase_if(listings_, [&](const KeptListing& kept) {
-    return kept.stamp.device == stamp.device && kept.stamp.inode == stamp.inode;
-  });
-  if (settled) {
-    constexpr std::size_t kKeptListings = 4;
-    if (listings_.size() >= kKeptListings) listings_.erase(listings_.begin());
-    listings_.push_back({stamp, names});
-  }
+  FinishNames(*names, ::dirfd(d.get()), probe);
+  KeepListing(stamp, now, names);
   return names;
 }
 

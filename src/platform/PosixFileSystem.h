@@ -1,5 +1,6 @@
 #pragma once
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -13,13 +14,14 @@ namespace ulmaro {
 
 class PosixFileSystem : public FileSystem {
  public:
-  // ListNames keeps the sets of the last few directories it listed and
-  // hands one out again while the directory's device, inode, modification
-  // and change times are the same: adding, removing or renaming an entry
-  // sets both times, so a keystroke costs one stat per directory. Times have
-  // a granularity (a clock tick; two seconds on FAT), and a change within
-  // the tick of a listing would leave them equal; so a listing taken less
-  // than `settleTime` after the directory last changed is not kept. Not
+  // ListNames and ListDirectory keep the name sets of the last few
+  // directories they listed, and ListNames hands one out again while the
+  // directory's device, inode, modification and change times are the same:
+  // adding, removing or renaming an entry sets both times, so a keystroke
+  // costs one stat per directory. Times have a granularity (a clock tick;
+  // two seconds on FAT), and a change within the tick of a listing would
+  // leave them equal; so a listing taken less than `settleTime` after the
+  // directory last changed is not kept. Not
   // covered: a clock set back, and file systems that leave a directory's
   // times alone (some network and FUSE ones, or NFS attribute caching).
   explicit PosixFileSystem(std::chrono::nanoseconds settleTime = std::chrono::seconds(3))
@@ -58,6 +60,12 @@ class PosixFileSystem : public FileSystem {
     DirectoryStamp stamp;
     std::shared_ptr<const NameSet> names;
   };
+  static DirectoryStamp StampOf(const struct stat& st);
+  // Keeps `names`, read after the time `readAfter`, unless the directory
+  // changed too shortly before.
+  void KeepListing(const DirectoryStamp& stamp, std::int64_t readAfter,
+                   std::shared_ptr<const NameSet> names);
+
   std::chrono::nanoseconds settleTime_;
   std::mutex listingsMutex_;
   std::vector<KeptListing> listings_;  // the most recently listed last

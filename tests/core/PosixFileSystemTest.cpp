@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
 #include "TempDir.h"
+#include "platform/NameSet.h"
 #include "platform/PosixFileSystem.h"
 
 using namespace ulmaro;
@@ -135,6 +137,87 @@ TEST(PosixFiles, ListTestsAndCurrentDirectory) {
   EXPECT_EQ(fs.CurrentDirectory(), d / "sub");
   EXPECT_FALSE(fs.SetCurrentDirectory(d / "nope"));
   fs.SetCurrentDirectory(before);
+}
+
+// ---- Name sets and kept listings ----
+
+TEST(NameSet, FindsExactlyTheNamesItHolds) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i) names.push_back("n" + std::to_string(i) + (i % 3 ? ".txt" : ""));
+  // Names that differ in a byte the short-name and long-name reads treat
+  // differently: the last of 7, 8 and 9 bytes, a NUL, a byte past 0x7F.
+  for (const char* n : {"abcdefg", "abcdefh", "abcdefgh", "abcdefgi", "abcdefghi", "abcdefghj",
+                        "\xE6\x96\x87", "\xE6\x96\x88", "a", ""})
+    names.emplace_back(n);
+  names.emplace_back(std::string("x\0y", 3));
+  NameSet grown, indexed;
+  for (const auto& n : names) {
+    grown.Insert(n);
+    grown.Insert(n);  // a repeat is ignored
+    indexed.Append(n);
+  }
+  indexed.Index();
+  EXPECT_EQ(grown.size(), names.size());
+  for (const NameSet* set : {&grown, &indexed}) {
+    for (const auto& n : names) EXPECT_TRUE(set->Contains(n)) << n;
+    for (const char* n : {"n1000", "N1.txt", "abcdef", "abcdefgj", "x", "\xE6\x96"})
+      EXPECT_FALSE(set->Contains(n)) << n;
+    EXPECT_FALSE(set->Contains(std::string("x\0z", 3)));
+  }
+  EXPECT_FALSE(NameSet().Contains("a"));
+  EXPECT_EQ(SwapAsciiCase("Read me.TXT"), "rEAD ME.txt");
+  EXPECT_EQ(SwapAsciiCase("\xE6\x96\x87 1"), "");
+}
+
+TEST(PosixListNames, KeptWhileTheDirectoryIsUnchanged) {
+  TempDir d;
+  d.WriteFile("a", "");
+  d.WriteFile("b", "");
+  // A settle time of zero keeps every listing. Then a change in the clock
+  // tick of the one before it could go unseen, so the test waits a few
+  // ticks before each change.
+  PosixFileSystem fs(std::chrono::nanoseconds(0));
+  const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  tick();
+  const auto first = fs.ListNames(d.path());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(fs.ListNames(d.path()), first);  // kept: no second listing
+  EXPECT_TRUE(first->Contains("a") && first->Contains("b"));
+  EXPECT_FALSE(first->Contains("c") || first->Contains("A"));
+  EXPECT_FALSE(first->foldsCase);
+
+  d.WriteFile("c", "");
+  auto now = fs.ListNames(d.path());
+  EXPECT_NE(now, first);
+  EXPECT_TRUE(now->Contains("c"));
+  tick();
+  ASSERT_EQ(::rename((d / "a").c_str(), (d / "A").c_str()), 0);
+  now = fs.ListNames(d.path());
+  EXPECT_TRUE(now->Contains("A"));
+  EXPECT_FALSE(now->Contains("a"));
+  tick();
+  ASSERT_EQ(::unlink((d / "b").c_str()), 0);
+  EXPECT_FALSE(fs.ListNames(d.path())->Contains("b"));
+
+  // The browser's listing is kept for the first preview too.
+  tick();
+  d.WriteFile("e", "");
+  ASSERT_TRUE(fs.ListDirectory(d.path()));
+  now = fs.ListNames(d.path());
+  EXPECT_TRUE(now->Contains("e"));
+  EXPECT_EQ(fs.ListNames(d.path()), now);
+
+  EXPECT_EQ(fs.ListNames(d / "nope"), nullptr);
+}
+
+TEST(PosixListNames, AListingRightAfterAChangeIsNotKept) {
+  TempDir d;
+  d.WriteFile("a", "");
+  PosixFileSystem fs;  // the directory changed less than the settle time ago
+  const auto first = fs.ListNames(d.path());
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->Contains("a"));
+  EXPECT_NE(fs.ListNames(d.path()), first);  // read again
 }
 
 TEST(PosixWrite, AtomicReplaceKeepsModeAndLinks) {

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <memory>
 
 #include "FakeFileSystem.h"
 #include "Gb.h"
@@ -284,6 +287,51 @@ TEST_F(Preview, VerdictsPerRowWithAndWithoutAListing) {
     const VerdictCounts counts = CountVerdicts(q);
     EXPECT_EQ(counts.failing, 9u);
     EXPECT_EQ(counts.warnings, 2u);
+  }
+}
+
+TEST_F(Preview, ChineseNamesAndACaseInsensitiveVolume) {
+  // A volume that finds "taken.txt" as "TAKEN.TXT": its listing lacks the
+  // name, so the judge must ask the volume itself.
+  struct FoldingFileSystem : FakeFileSystem {
+    bool Exists(const std::string& p) override {
+      for (const auto& [path, node] : nodes)
+        if (path.size() == p.size() &&
+            std::equal(path.begin(), path.end(), p.begin(), [](char a, char b) {
+              return std::tolower(static_cast<unsigned char>(a)) ==
+                     std::tolower(static_cast<unsigned char>(b));
+            }))
+          return true;
+      return false;
+    }
+  };
+  using V = RowVerdict;
+  const struct {
+    std::string from, to;
+    V expected;
+  } rows[] = {
+      {"c.txt", "TAKEN.TXT", V::Taken},
+      {"甲.txt", "乙.txt", V::Ready},
+      {"丙.txt", "乙.txt", V::Duplicate},
+      {"丁.txt", "戊.txt", V::Taken},
+      {"己.txt", "甲.txt", V::Ready},  // row 1 frees it first
+      {"庚.txt", "辛", V::BlockedByOrder},
+      {"辛", "壬", V::Ready},
+  };
+  for (const bool folding : {false, true}) {
+    std::unique_ptr<FakeFileSystem> disk(folding ? new FoldingFileSystem : new FakeFileSystem);
+    disk->AddDir("/d");
+    for (const char* n : {"taken.txt", "戊.txt", "甲.txt", "辛"}) disk->AddFile(std::string("/d/") + n);
+    // Filler rows make the judge use the listing (and its probe of case).
+    RenameQueue q;
+    for (int i = 0; i < 80; ++i)
+      q.push_back(QueueRow("/d", "f" + std::to_string(i), "g" + std::to_string(i)));
+    for (const auto& r : rows) q.push_back(QueueRow("/d", r.from, r.to));
+    JudgeQueue(q, *disk);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      const V expected = !folding && i == 0 ? V::Ready : rows[i].expected;
+      EXPECT_EQ(q[80 + i].Verdict, expected) << rows[i].from << " folding " << folding;
+    }
   }
 }
 
