@@ -80,11 +80,14 @@ struct PlannedRename {
   bool undecodable = false;  // `from` was read with replacement marks
 };
 
-// The verdict of each rename, in order. Costs one hash set of new names and
-// one of old names per directory, and one existence test (lstat) for each
-// row whose name changes and is not settled by the sets. A change of letter
-// case alone of a row's own name is Ready. Precedence when several apply:
-// Undecodable, Invalid, Duplicate, BlockedByOrder, Taken, Hidden.
+// The verdict of each rename, in order. Costs one hash of each old and new
+// name (rows whose name stays cost a comparison), one flat table of them,
+// and the disk: a directory with 64 or more renames is asked once for its
+// names (FileSystem::ListNames, which may answer from a listing it kept),
+// a directory with fewer, or one that ignores letter case, gets one
+// existence test (lstat) per row the table does not settle. A change of
+// letter case alone of a row's own name is Ready. Precedence when several
+// apply: Undecodable, Invalid, Duplicate, BlockedByOrder, Taken, Hidden.
 std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs);
 
 // Judges every row of the queue by its current NewName and stores the
