@@ -179,6 +179,15 @@ std::string HexByte(unsigned char c) {
   return buf;
 }
 
+// Whether the bytes print as they are: ASCII without controls or "\\".
+bool PrintsAsIs(std::string_view s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '\\') return false;
+  }
+  return true;
+}
+
 // Escapes control characters and backslashes of valid UTF-8 text.
 std::string EscapeText(std::string_view s) {
   std::string out;
@@ -269,6 +278,12 @@ struct Entry {
   bool isDirectory = false;
 };
 
+// What the run keeps of each PATH once its row is made.
+struct Gathered {
+  std::string name;  // native
+  bool isDirectory = false;
+};
+
 std::optional<Entry> SplitPath(FileSystem& fs, std::string path, std::string& cwd) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty() || path == "/") return std::nullopt;
@@ -325,7 +340,7 @@ void PrintReason(std::ostream& err, const std::string& oldShown, const Bytes& ne
 
 // Gathers the options of a name rule and runs its one preview call. Returns
 // a usage problem, or "" when the rows hold their new names and verdicts.
-std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries,
+std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<Gathered>& entries,
                         FileSystem& fs) {
   std::string problem;
   const std::string rule = o.rule->name;
@@ -422,7 +437,7 @@ std::optional<std::vector<Bytes>> ReadList(FileSystem& fs, const Options& o, con
 }
 
 // Rename by list and content replacement: the queue is the PATHs.
-int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries, FileSystem& fs,
+int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& entries, FileSystem& fs,
              std::ostream& out, std::ostream& err) {
   const bool renameMode = std::string(o.rule->name) == "list";
   if (!o.has("old-list") || !o.has("new-list"))
@@ -502,6 +517,7 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entr
 }  // namespace
 
 std::string EscapeNative(std::string_view bytes) {
+  if (PrintsAsIs(bytes)) return std::string(bytes);
   std::string out;
   while (true) {
     const std::size_t good = ValidUtf8Prefix(bytes);
@@ -513,6 +529,7 @@ std::string EscapeNative(std::string_view bytes) {
 }
 
 std::string EscapeGb(std::string_view gb) {
+  if (PrintsAsIs(gb)) return std::string(gb);
   std::string out;
   std::size_t start = 0;
   for (std::size_t i = 0; i < gb.size();) {
@@ -556,22 +573,29 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
   if (o.positional.size() <= firstPath) return BadUsage(err, "no PATH given");
   if (o.has("backup") && !o.has("apply")) return BadUsage(err, "--backup needs --apply");
 
-  std::vector<Entry> entries;
+  std::vector<Gathered> entries;
   RenameQueue rows;
   std::string cwd;  // read once, when a relative PATH needs it
   entries.reserve(o.positional.size() - firstPath);
   rows.reserve(o.positional.size() - firstPath);
+  // PATHs mostly share a directory: it is converted once per run of them.
+  std::string dir;
+  Bytes dirGb;
+  bool dirExact = true;
   for (std::size_t i = firstPath; i < o.positional.size(); ++i) {
     const std::string& p = o.positional[i];
-    const auto e = SplitPath(fs, p, cwd);
+    auto e = SplitPath(fs, p, cwd);
     if (!e) return BadUsage(err, "not an entry: " + EscapeNative(p));
-    QueueItem item;
-    bool dirExact, nameExact;
-    item.Path = NativeToGbMarked(e->dir, dirExact);
+    if (i == firstPath || e->dir != dir) {
+      dir = std::move(e->dir);
+      dirGb = NativeToGbMarked(dir, dirExact);
+    }
+    QueueItem& item = rows.emplace_back();
+    bool nameExact;
+    item.Path = dirGb;
     item.OriginalName = NativeToGbMarked(e->name, nameExact);
     item.Undecodable = !dirExact || !nameExact;
-    entries.push_back(*e);
-    rows.push_back(std::move(item));
+    entries.push_back({std::move(e->name), e->isDirectory});
   }
 
   const std::string rule = o.rule->name;

@@ -84,4 +84,23 @@ bool StringRewriteIo::CopyOriginal(std::uint64_t offset, std::uint64_t length) {
   return true;
 }
 
+namespace {
+// Joins the names to the directory: for file systems without handles.
+class PathRenamer final : public DirectoryRenamer {
+ public:
+  PathRenamer(FileSystem& fs, std::string dir) : fs_(fs), dir_(std::move(dir)) {}
+  RenameStatus Rename(const std::string& from, const std::string& to) override {
+    return fs_.RenameNoReplace(JoinPath(dir_, from), JoinPath(dir_, to));
+  }
+
+ private:
+  FileSystem& fs_;
+  std::string dir_;
+};
+}  // namespace
+
+std::unique_ptr<DirectoryRenamer> FileSystem::RenamerIn(const std::string& dir) {
+  return std::make_unique<PathRenamer>(*this, dir);
+}
+
 }  // namespace ulmaro

@@ -109,6 +109,14 @@ class StringRewriteIo final : public RewriteIo {
   std::string output_;
 };
 
+// Renames among the entries of one directory (FileSystem::RenamerIn).
+class DirectoryRenamer {
+ public:
+  virtual ~DirectoryRenamer() = default;
+  // RenameNoReplace for two plain names (no "/") of the directory.
+  virtual RenameStatus Rename(const std::string& from, const std::string& to) = 0;
+};
+
 // Returns Done to replace the file with what was written, Unchanged to keep
 // it (whatever was written is dropped), or the reason the file fails.
 using RewriteFn = std::function<FileStatus(RewriteIo& io)>;
@@ -149,6 +157,13 @@ class FileSystem {
   // Renaming to the very same name succeeds when the source exists; a change
   // of letter case alone succeeds on case-insensitive volumes too.
   virtual RenameStatus RenameNoReplace(const std::string& from, const std::string& to) = 0;
+
+  // Renames within `dir`, as RenameNoReplace does with the joined paths. A
+  // run of renames in one directory uses one renamer, which may hold the
+  // directory open and spare the system the path walk per rename (renames
+  // then stay in the directory first opened, even if `dir` comes to name
+  // another one meanwhile). Keep it no longer than the run.
+  virtual std::unique_ptr<DirectoryRenamer> RenamerIn(const std::string& dir);
 
   // Copies a regular file (through a link the path names) to a new file,
   // keeping its owner, group, mode and extended attributes where permitted;

@@ -651,6 +651,36 @@ RenameStatus PosixFileSystem::RenameNoReplace(const std::string& from, const std
   return RenameStatus::Stranded;
 }
 
+namespace {
+// Renames relative to the directory held open. Only the plain success and
+// the plain refusals take this path; the rest (same name, a taken target
+// that may be a case-only rename, volumes without RENAME_NOREPLACE) go the
+// full way through RenameNoReplace.
+class HandleRenamer final : public DirectoryRenamer {
+ public:
+  HandleRenamer(PosixFileSystem& fs, std::string dir)
+      : fs_(fs), dir_(std::move(dir)), fd_(::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  RenameStatus Rename(const std::string& from, const std::string& to) override {
+    if (fd_.fd >= 0 && from != to) {
+      if (::renameat2(fd_.fd, from.c_str(), fd_.fd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return RenameStatus::Done;
+      const int e = errno;
+      if (e != EEXIST && e != EINVAL && e != ENOSYS) return RenameStatusOfErrno(e);
+    }
+    return fs_.RenameNoReplace(JoinPath(dir_, from), JoinPath(dir_, to));
+  }
+
+ private:
+  PosixFileSystem& fs_;
+  std::string dir_;
+  Fd fd_;
+};
+}  // namespace
+
+std::unique_ptr<DirectoryRenamer> PosixFileSystem::RenamerIn(const std::string& dir) {
+  return std::make_unique<HandleRenamer>(*this, dir);
+}
+
 FileStatus PosixFileSystem::CopyNoOverwrite(const std::string& from, const std::string& to) {
   Opened o;
   FileStatus s = OpenRegular(from, o);

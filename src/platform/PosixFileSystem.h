@@ -37,6 +37,7 @@ class PosixFileSystem : public FileSystem {
   std::string CurrentDirectory() override;
   bool SetCurrentDirectory(const std::string& dir) override;
   RenameStatus RenameNoReplace(const std::string& from, const std::string& to) override;
+  std::unique_ptr<DirectoryRenamer> RenamerIn(const std::string& dir) override;
   FileStatus CopyNoOverwrite(const std::string& from, const std::string& to) override;
   std::optional<std::string> ReadFile(const std::string& path) override;
   bool WriteFileAtomic(const std::string& path, const std::string& data) override;

@@ -94,19 +94,56 @@ RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& f
   return paths ? ObservedRename(fs, *paths, observer) : RenameStatus::InvalidName;
 }
 
+namespace {
+
+// The native form of a GB18030 text: the text itself when it is ASCII (no
+// conversion, no copy), else its conversion kept in `store`; nullptr when it
+// does not convert.
+const std::string* NativeText(const Bytes& gb, std::string& store) {
+  bool ascii = true;
+  for (const char c : gb) ascii &= static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return &gb;
+  auto utf8 = GbToUtf8(gb);
+  if (!utf8) return nullptr;
+  store = std::move(*utf8);
+  return &store;
+}
+
+}  // namespace
+
 ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
                              RunObserver* observer) {
   ExecutionReport report;
   const std::size_t n = queue.size();
+  // Rows of one directory come in runs: the directory is converted and
+  // opened once for the whole run (no row renames its own directory, so the
+  // handle names the same one its path would).
+  const Bytes* runPath = nullptr;
+  std::string dirStore, fromStore, toStore;
+  const std::string* dir = nullptr;
+  std::unique_ptr<DirectoryRenamer> renamer;
   for (std::size_t i = 0; i < n; ++i) {
     QueueItem& row = queue[i];
-    const auto paths = row.Undecodable ? std::nullopt : RenamePaths(row.Path, row.OriginalName, row.NewName);
+    if (!runPath || row.Path != *runPath) {
+      runPath = &row.Path;
+      dir = NativeText(row.Path, dirStore);
+      renamer.reset();
+    }
+    const std::string* from = row.Undecodable || !dir ? nullptr : NativeText(row.OriginalName, fromStore);
+    const std::string* to = from ? NativeText(row.NewName, toStore) : nullptr;
     RenameStatus status = RenameStatus::InvalidName;
-    if (paths) {
+    if (to && IsPlainName(*from) && IsPlainName(*to)) {
       if (const auto failed = BackupQueueItem(fs, backup, row, observer))
         report.failedBackups.push_back({i, BackupName(row), *failed});
-      status = ObservedRename(fs, *paths, observer);
-      if (status == RenameStatus::Stranded) report.stranded.emplace_back(i, CaseDetourPath(paths->first));
+      if (!renamer) renamer = fs.RenamerIn(*dir);
+      if (observer && !observer->BeforeRename(*dir, *from, *to)) {
+        status = RenameStatus::Failed;
+      } else {
+        status = renamer->Rename(*from, *to);
+        if (observer) observer->AfterRename(status);
+      }
+      if (status == RenameStatus::Stranded)
+        report.stranded.emplace_back(i, CaseDetourPath(JoinPath(*dir, *from)));
     }
     const bool ok = status == RenameStatus::Done;
     if (ok) row.OriginalName = row.NewName;
