@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "lists/ListExecution.h"
 #include "queue/Execution.h"
@@ -284,11 +285,52 @@ struct Gathered {
   bool isDirectory = false;
 };
 
-std::optional<Entry> SplitPath(FileSystem& fs, std::string path, std::string& cwd) {
+// The kinds of the PATHs: a stat each, until a run of PATHs in one
+// directory grows long (a shell pattern); then one listing of it answers
+// for the rest of the run.
+class KindLookup {
+ public:
+  explicit KindLookup(FileSystem& fs) : fs_(fs) {}
+  EntryKind Of(const std::string& path, const std::string& dir, const std::string& name) {
+    if (dir != dir_) {
+      dir_ = dir;
+      run_ = 0;
+      listed_.clear();
+      listing_.reset();
+    }
+    if (++run_ == kListAfter) {
+      listing_ = fs_.ListDirectory(dir_);
+      if (listing_) {
+        listed_.reserve(listing_->size());
+        for (const DirEntry& e : *listing_) listed_.emplace(e.name, e.isDirectory);
+      }
+    }
+    if (listing_) {
+      const auto it = listed_.find(name);
+      if (it != listed_.end()) return it->second ? EntryKind::Directory : EntryKind::File;
+    }
+    // Also for a name the listing lacks: a volume that ignores case finds
+    // it under another case, as it would rename it.
+    return fs_.Kind(path);
+  }
+  // Frees the listing before the preview needs the memory.
+  void Release() {
+    std::unordered_map<std::string_view, bool>().swap(listed_);
+    listing_.reset();
+  }
+
+ private:
+  static constexpr std::size_t kListAfter = 64;
+  FileSystem& fs_;
+  std::string dir_;
+  std::size_t run_ = 0;
+  std::optional<std::vector<DirEntry>> listing_;
+  std::unordered_map<std::string_view, bool> listed_;  // name -> is a directory
+};
+
+std::optional<Entry> SplitPath(FileSystem& fs, KindLookup& kinds, std::string path, std::string& cwd) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty() || path == "/") return std::nullopt;
-  const EntryKind kind = fs.Kind(path);
-  if (kind == EntryKind::Missing) return std::nullopt;
   const auto slash = path.rfind('/');
   Entry e;
   if (cwd.empty() && (slash == std::string::npos || path[0] != '/')) cwd = fs.CurrentDirectory();
@@ -301,10 +343,11 @@ std::optional<Entry> SplitPath(FileSystem& fs, std::string path, std::string& cw
     if (e.dir[0] != '/') e.dir = JoinPath(cwd, e.dir);
   }
   if (e.name == "." || e.name == "..") return std::nullopt;
+  const EntryKind kind = kinds.Of(path, e.dir, e.name);
+  if (kind == EntryKind::Missing) return std::nullopt;
   e.isDirectory = kind == EntryKind::Directory;
   return e;
 }
-
 
 std::optional<std::int32_t> Number(const Options& o, const std::string& key, std::string& problem) {
   const auto it = o.values.find(key);
@@ -582,9 +625,10 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
   std::string dir;
   Bytes dirGb;
   bool dirExact = true;
+  KindLookup kinds(fs);
   for (std::size_t i = firstPath; i < o.positional.size(); ++i) {
     const std::string& p = o.positional[i];
-    auto e = SplitPath(fs, p, cwd);
+    auto e = SplitPath(fs, kinds, p, cwd);
     if (!e) return BadUsage(err, "not an entry: " + EscapeNative(p));
     if (i == firstPath || e->dir != dir) {
       dir = std::move(e->dir);
@@ -597,6 +641,7 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     item.Undecodable = !dirExact || !nameExact;
     entries.push_back({std::move(e->name), e->isDirectory});
   }
+  kinds.Release();
 
   const std::string rule = o.rule->name;
   if (rule == "list" || rule == "content") return RunLists(o, rows, entries, fs, out, err);
