@@ -101,6 +101,27 @@ TEST(Cli, ApplyRenamesBacksUpAndReportsFailures) {
   EXPECT_EQ(d.ReadFile("a~bak.txt"), "a");
 }
 
+TEST(Cli, ManyPathsInOneDirectory) {
+  // Past a few dozen PATHs in one directory their kinds come from a
+  // listing: a directory still counts as one, a missing name still stops.
+  TempDir d;
+  std::vector<std::string> args = {"replace", "--find", "docs", "--with", "files"};
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    d.WriteFile(name, "x");
+    args.push_back(name);
+  }
+  d.MakeDir("zz.docs");
+  args.push_back("zz.docs");
+  auto r = Cli(d, args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nzz.docs\tzz.files\n"), std::string::npos);
+  args.push_back("nope");
+  r = Cli(d, args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("not an entry: nope"), std::string::npos);
+}
+
 TEST(Cli, BadUsageExitsTwo) {
   TempDir d;
   d.WriteFile("a", "");

@@ -44,6 +44,29 @@ TEST(PosixRename, SameNameSucceedsOnlyWhenTheSourceExists) {
   EXPECT_EQ(fs.RenameNoReplace(d / "gone", d / "x"), RenameStatus::SourceMissing);
 }
 
+TEST(PosixRename, RenamerInADirectoryGivesTheSameOutcomes) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.MakeDir("sub");
+  d.WriteFile("sub/a", "A");
+  d.WriteFile("sub/b", "B");
+  d.WriteFile("sub/readme.txt", "r");
+  auto in = fs.RenamerIn(d / "sub");
+  EXPECT_EQ(in->Rename("a", "b"), RenameStatus::TargetExists);
+  EXPECT_EQ(in->Rename("a", "a"), RenameStatus::Done);
+  EXPECT_EQ(in->Rename("gone", "x"), RenameStatus::SourceMissing);
+  EXPECT_EQ(in->Rename("readme.txt", "README.TXT"), RenameStatus::Done);
+  EXPECT_EQ(in->Rename("a", "c"), RenameStatus::Done);
+  EXPECT_EQ(d.ReadFile("sub/b"), "B");
+  EXPECT_EQ(d.ReadFile("sub/c"), "A");
+  EXPECT_EQ(d.ReadFile("sub/README.TXT"), "r");
+  // The renamer keeps to the directory it opened.
+  ASSERT_EQ(fs.RenameNoReplace(d / "sub", d / "moved"), RenameStatus::Done);
+  EXPECT_EQ(in->Rename("c", "d"), RenameStatus::Done);
+  EXPECT_EQ(d.ReadFile("moved/d"), "A");
+  EXPECT_EQ(fs.RenamerIn(d / "nowhere")->Rename("x", "y"), RenameStatus::SourceMissing);
+}
+
 TEST(PosixRename, CaseOnlyRenameAndDirectoryWithContents) {
   TempDir d;
   PosixFileSystem fs;
