@@ -281,7 +281,7 @@ struct Entry {
 
 // What the run keeps of each PATH once its row is made.
 struct Gathered {
-  std::string name;  // native
+  std::string_view name;  // native, inside its PATH argument
   bool isDirectory = false;
 };
 
@@ -639,7 +639,10 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     item.Path = dirGb;
     item.OriginalName = NativeToGbMarked(e->name, nameExact);
     item.Undecodable = !dirExact || !nameExact;
-    entries.push_back({std::move(e->name), e->isDirectory});
+    // The name is the end of its PATH, past any trailing "/".
+    std::string_view name = p;
+    while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+    entries.push_back({name.substr(name.rfind('/') + 1), e->isDirectory});
   }
   kinds.Release();
 
