@@ -18,6 +18,7 @@
 #include "queue/BlockMoves.h"
 #include "queue/Execution.h"
 #include "queue/Preview.h"
+#include "queue/Journal.h"
 
 class QCheckBox;
 class QComboBox;
@@ -60,6 +61,7 @@ class TForm1 : public QMainWindow {
   QLabel *Label1, *Label3, *Label2;
   QTreeView* ListView1;
   QPushButton *Button5, *Button6, *Button7, *Button8, *Button9, *Button10, *Button11, *Button12;
+  QPushButton* Button39;  // 撤销: undoes this window's last run
   QSplitter* Splitter1;
   QTabWidget* TabbedNotebook1;
   QStatusBar* StatusBar1;
@@ -126,6 +128,8 @@ class TForm1 : public QMainWindow {
   void Button12Click();
   void ShowReport(const ulmaro::ExecutionReport& report, const ulmaro::RenameQueue& rows);
   void Button15Click();
+  // 撤销 (also Ctrl+Z outside text fields): undoes the last run of this window.
+  void Button39Click();
   void LabeledEdit4Change();
   void LabeledEdit6Change();
   void SpinEdit4Change();
@@ -225,6 +229,14 @@ class TForm1 : public QMainWindow {
   void ImportList(StringListModel& list);
   bool IsDirectoryHere(const ulmaro::Bytes& name);
   void SetStartText(const ulmaro::Bytes& text);
+  // The journal of a run about to rename; null after telling why, and then
+  // the run must not happen.
+  std::unique_ptr<ulmaro::Journal> BeginJournal(const QString& rule);
+  // Ends the journal of a run and remembers it for 撤销.
+  void FinishJournal(ulmaro::Journal& journal);
+  // What the clicked 执行 button runs, in words, for the journal.
+  QString RuleInWords(const QObject* button) const;
+  void UpdateUndoButton();
 
   ulmaro::FileSystem& fs_;
   Dialogs& dialogs_;
@@ -235,4 +247,6 @@ class TForm1 : public QMainWindow {
   FileBrowser* browser_ = nullptr;
   std::function<std::tm()> clock_;  // local time; tests set their own
   QString lastOpenFile_;
+  std::string lastRunId_;    // the journal of this window's last run
+  bool lastRunUndoable_ = false;
 };

@@ -4,14 +4,18 @@
 
 #include <getopt.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "lists/ListExecution.h"
 #include "queue/Execution.h"
+#include "queue/Journal.h"
 #include "queue/ListFiles.h"
 #include "queue/Preview.h"
+#include "queue/Undo.h"
 #include "text/Codec.h"
 #include "text/IntegerText.h"
 #include "text/Texts.h"
@@ -19,6 +23,11 @@
 namespace ulmaro {
 
 namespace {
+
+// The signal that asked a run to stop, 0 while none did.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void RequestStop(int signal) { stopSignal = signal; }
 
 const char* const kUsageLine =
     "用法 Usage: ulmaro-rename RULE [OPTIONS] [--apply [--backup]] [--] PATH...\n";
@@ -130,7 +139,9 @@ const RuleSpec* FindRule(const std::string& name) {
 
 std::string GeneralHelp() {
   std::string h = kUsageLine;
-  h += "            ulmaro-rename RULE --help\n"
+  h += "            ulmaro-rename history\n"
+       "            ulmaro-rename undo [ID] [--apply]\n"
+       "            ulmaro-rename RULE --help\n"
        "            ulmaro-rename --help | --version\n\n";
   for (const RuleSpec& r : Rules()) h += r.synopsis;
   h +=
@@ -144,6 +155,24 @@ std::string GeneralHelp() {
       "With --apply: rename (never replacing an existing entry), --backup first copies each PATH\n"
       "to name~bak.ext; prints \"old<TAB>new<TAB>成功|失败\", a reason on stderr per failed row,\n"
       "exit 1 when any row failed.\n"
+      "每一行在改完时即输出；Ctrl+C（SIGINT）或 SIGTERM 在下一项之前停止，退出码 130 或 143。\n"
+      "Each row prints as soon as it is done; SIGINT (Ctrl+C) or SIGTERM stops the run before the\n"
+      "next row, with exit status 130 or 143.\n"
+      "\n"
+      "每次执行都记入日志（$XDG_STATE_HOME/ulmaro/journal，默认 ~/.local/state/ulmaro/journal，\n"
+      "保留最近 100 次），日志无法写入时不执行。\n"
+      "Every run that renames is journaled (in $XDG_STATE_HOME/ulmaro/journal, by default\n"
+      "~/.local/state/ulmaro/journal, the last 100 runs); when the journal cannot be written,\n"
+      "nothing is renamed (exit 1).\n"
+      "  history          列出日志中的各次执行，最新的在前 lists the journaled runs, newest first:\n"
+      "                   \"ID<TAB>时间 time<TAB>目录 directory<TAB>条数 rows<TAB>成功 renamed<TAB>\n"
+      "                   失败 failed<TAB>结果 result<TAB>front end<TAB>rule\"\n"
+      "  undo [ID]        预览撤销最近一次（或 ID 开头的那次）执行 previews the undo of the last run\n"
+      "                   (or the run whose id begins with ID): \"新名<TAB>原名\" per row\n"
+      "  undo [ID] --apply  撤销：逐项改回原名，绝不覆盖 renames each entry back, never replacing,\n"
+      "                   and only when the entry is still the one the run renamed; prints\n"
+      "                   \"新名<TAB>原名<TAB>成功|失败\", a reason on stderr per skipped row;\n"
+      "                   exit 1 when a row is skipped or the run was undone already\n"
       "\n";
   h += kBytesNote;
   h +=
@@ -157,7 +186,8 @@ std::string GeneralHelp() {
       "every argument after \"--\" is a PATH, also one that begins with \"-\".\n"
       "Names print as UTF-8; undecodable bytes and control characters print as \\xHH and a\n"
       "backslash as \\\\, so every entry stays on one line.\n"
-      "Exit status: 0 done, 1 some entry fails (or would), 2 bad usage.\n";
+      "Exit status: 0 done, 1 some entry fails (or would), 2 bad usage, 130/143 stopped by\n"
+      "SIGINT/SIGTERM.\n";
   return h;
 }
 
@@ -267,15 +297,16 @@ struct Entry {
   std::string dir;   // native, absolute
   std::string name;  // native
   bool isDirectory = false;
+  std::optional<FileId> id;  // the entry's identity when it was read
 };
 
 std::optional<Entry> SplitPath(FileSystem& fs, std::string path, std::string& cwd) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty() || path == "/") return std::nullopt;
-  const EntryKind kind = fs.Kind(path);
+  Entry e;
+  const EntryKind kind = fs.KindAndIdentity(path, e.id);
   if (kind == EntryKind::Missing) return std::nullopt;
   const auto slash = path.rfind('/');
-  Entry e;
   if (cwd.empty() && (slash == std::string::npos || path[0] != '/')) cwd = fs.CurrentDirectory();
   if (slash == std::string::npos) {
     e.dir = cwd;
@@ -421,6 +452,41 @@ std::optional<std::vector<Bytes>> ReadList(FileSystem& fs, const Options& o, con
   return std::move(list.lines);
 }
 
+// The rule as typed, without its PATHs: the journal's rule in words.
+std::string RuleInWords(const Options& o) {
+  std::string words = o.rule->name;
+  if (std::string(o.rule->name) == "convert" && !o.positional.empty()) words += " " + o.positional[0];
+  for (const OptionSpec& spec : o.rule->options) {
+    const auto it = o.values.find(spec.name);
+    if (it == o.values.end()) continue;
+    words += std::string(" --") + spec.name;
+    if (spec.takesValue) words += " \"" + it->second + "\"";
+  }
+  if (o.has("backup")) words += " --backup";
+  return words;
+}
+
+// The journal of a run that renames; null (after saying why) when it cannot
+// be written, and then nothing may be renamed.
+std::unique_ptr<Journal> StartJournal(FileSystem& fs, const std::string& rule, std::ostream& err) {
+  std::string why;
+  auto journal = Journal::Begin(fs, DefaultJournalDirectory(), RunHeader{Frontend::Cli, rule, {}}, &why);
+  if (!journal)
+    err << "ulmaro-rename: 无法写入执行日志，未改名 cannot write the run journal, nothing renamed: "
+        << EscapeNative(why) << "\n";
+  return journal;
+}
+
+// Ends the journal and gives the exit status of the run.
+int FinishRun(Journal& journal, const ExecutionReport& report, bool anyFailed, std::ostream& err) {
+  const bool journaled = journal.Finish(report.stopped);
+  if (!journaled)
+    err << "ulmaro-rename: 执行日志未能写完 the run journal could not be completed: "
+        << EscapeNative(journal.FilePath()) << "\n";
+  if (report.stopped) return 128 + (stopSignal != 0 ? static_cast<int>(stopSignal) : SIGINT);
+  return anyFailed || !journaled ? 1 : 0;
+}
+
 // Rename by list and content replacement: the queue is the PATHs.
 int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries, FileSystem& fs,
              std::ostream& out, std::ostream& err) {
@@ -453,19 +519,27 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entr
       }
       return anyFailing ? 1 : 0;
     }
-    const auto report = RenameByList(rows, *olds, *news, o.has("backup"), fs, nullptr);
-    for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
+    const auto journal = StartJournal(fs, RuleInWords(o), err);
+    if (!journal) return 1;
     bool anyFailed = false;
-    for (std::size_t i = 0; i < preview.renames.size(); ++i) {
-      const PlannedRename& r = preview.renames[i];
-      const bool ok = rows[i].Result == RowResult::Succeeded;
-      anyFailed |= !ok;
-      out << EscapeGb(r.from) << '\t' << EscapeGb(r.to) << '\t' << (ok ? "成功" : "失败") << '\n';
-      if (!ok)
-        PrintReason(err, EscapeGb(r.from), r.to, RenameReason(rows[i].Failure),
-                    RenameReasonEnglish(rows[i].Failure));
-    }
-    return anyFailed ? 1 : 0;
+    // Each row prints as it is done, so a stopped run shows what it did.
+    const auto report = RenameByList(
+        rows, *olds, *news, o.has("backup"), fs,
+        [&](std::size_t done, std::size_t) {
+          const std::size_t i = done - 1;
+          if (i >= preview.renames.size()) return;
+          const PlannedRename& r = preview.renames[i];
+          const bool ok = rows[i].Result == RowResult::Succeeded;
+          anyFailed |= !ok;
+          out << EscapeGb(r.from) << '\t' << EscapeGb(r.to) << '\t' << (ok ? "成功" : "失败") << '\n';
+          out.flush();
+          if (!ok)
+            PrintReason(err, EscapeGb(r.from), r.to, RenameReason(rows[i].Failure),
+                        RenameReasonEnglish(rows[i].Failure));
+        },
+        journal.get(), [](std::size_t) { return stopSignal == 0; });
+    for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
+    return FinishRun(*journal, report, anyFailed, err);
   }
 
   std::vector<Pair> pairs;
@@ -532,6 +606,111 @@ std::string EscapeGb(std::string_view gb) {
 }
 
 namespace {
+
+const char* UndoReasonChinese(const UndoRow& r) {
+  switch (r.status) {
+    case UndoStatus::Restored:
+    case UndoStatus::AlreadyRestored: return "";
+    case UndoStatus::Gone: return "已不存在";
+    case UndoStatus::Replaced: return "已被别的文件或目录代替";
+    case UndoStatus::OldNameTaken: return "原名已被占用";
+    case UndoStatus::Failed: return "改回原名失败";
+  }
+  return "";
+}
+
+const char* UndoReasonEnglish(const UndoRow& r) {
+  switch (r.status) {
+    case UndoStatus::Restored:
+    case UndoStatus::AlreadyRestored: return "";
+    case UndoStatus::Gone: return "nothing under the new name any more";
+    case UndoStatus::Replaced: return "another entry holds the new name now";
+    case UndoStatus::OldNameTaken: return "another entry holds the old name now";
+    case UndoStatus::Failed: return r.rename == RenameStatus::Done ? "failed" : RenameReasonEnglish(r.rename);
+  }
+  return "";
+}
+
+int RunHistory(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() > 1) {
+    if (args[1] == "--help" || args[1] == "-h") {
+      out << "用法 Usage: ulmaro-rename history\n"
+             "列出日志中的各次执行，最新的在前 lists the journaled runs, newest first, one per line:\n"
+             "ID<TAB>TIME (UTC)<TAB>DIRECTORY<TAB>ROWS<TAB>RENAMED<TAB>FAILED<TAB>RESULT<TAB>FRONT END<TAB>RULE\n";
+      return 0;
+    }
+    return BadUsage(err, "history takes no arguments");
+  }
+  std::vector<std::string> warnings;
+  const auto runs = ListRuns(DefaultJournalDirectory(), &warnings);
+  for (const std::string& w : warnings) err << "ulmaro-rename: skipped " << EscapeNative(w) << "\n";
+  for (const RunSummary& r : runs) {
+    std::string result = RunEndName(r.end);
+    if (!r.undoes.empty()) result += ", undo of " + r.undoes;
+    if (!r.undoneBy.empty()) result += ", undone by " + r.undoneBy;
+    out << r.id << '\t' << r.time << '\t' << EscapeNative(r.directory) << '\t' << r.rows << '\t'
+        << r.renamed << '\t' << r.failed << '\t' << result << '\t' << r.frontend << '\t'
+        << EscapeNative(r.rule) << '\n';
+  }
+  return 0;
+}
+
+int RunUndo(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+            std::ostream& err) {
+  bool apply = false;
+  std::string id;
+  bool onlyPaths = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!onlyPaths && (a == "--help" || a == "-h")) {
+      out << "用法 Usage: ulmaro-rename undo [ID] [--apply]\n"
+             "预览撤销最近一次（或 ID 开头的那次）执行；--apply 执行撤销。\n"
+             "Previews the undo of the last run (or of the run whose id begins with ID, see\n"
+             "ulmaro-rename history): \"name now<TAB>name to restore\" per row. --apply renames each\n"
+             "entry back (never replacing anything, only when it is still the entry the run renamed)\n"
+             "and prints \"name now<TAB>name restored<TAB>成功|失败\"; a reason on stderr per\n"
+             "skipped row. Exit status 1 when a row is or would be skipped, or the run was undone\n"
+             "already; 130/143 when stopped by SIGINT/SIGTERM (the undo journal says how far it got).\n";
+      return 0;
+    }
+    if (!onlyPaths && a == "--apply") apply = true;
+    else if (!onlyPaths && a == "--") onlyPaths = true;
+    else if (!onlyPaths && a.rfind("-", 0) == 0) return BadUsage(err, "unknown option for undo: " + a);
+    else if (id.empty()) id = a;
+    else return BadUsage(err, "undo takes one ID");
+  }
+  UndoOptions options;
+  options.apply = apply;
+  options.frontend = Frontend::Cli;
+  options.stop = [] { return stopSignal != 0; };
+  bool anySkipped = false;
+  options.onRow = [&](const UndoRow& r) {
+    const bool ok = r.status == UndoStatus::Restored || r.status == UndoStatus::AlreadyRestored;
+    anySkipped |= !ok;
+    out << EscapeNative(r.from) << '\t' << EscapeNative(r.to);
+    if (apply) out << '\t' << (ok ? "成功" : "失败");
+    out << '\n';
+    out.flush();
+    if (!ok)
+      err << "ulmaro-rename: " << EscapeNative(r.from) << " → " << EscapeNative(r.to) << ": "
+          << UndoReasonChinese(r) << " (" << UndoReasonEnglish(r) << ")\n";
+  };
+  std::vector<std::string> warnings;
+  const UndoReport report = UndoRun(fs, DefaultJournalDirectory(), id, options, &warnings);
+  for (const std::string& w : warnings) err << "ulmaro-rename: skipped " << EscapeNative(w) << "\n";
+  if (!report.error.empty()) {
+    err << "ulmaro-rename: " << EscapeNative(report.error) << "\n";
+    return 1;
+  }
+  if (!report.alreadyUndoneBy.empty()) {
+    err << "ulmaro-rename: 这次执行已撤销 run " << report.runId << " was undone already by "
+        << report.alreadyUndoneBy << "\n";
+    return 1;
+  }
+  if (report.stopped) return 128 + static_cast<int>(stopSignal);
+  return anySkipped ? 1 : 0;
+}
+
 int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                     std::ostream& err) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
@@ -542,6 +721,8 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     out << "ulmaro-rename " ULMARO_VERSION "\n";
     return 0;
   }
+  if (!args.empty() && args[0] == "history") return RunHistory(args, out, err);
+  if (!args.empty() && args[0] == "undo") return RunUndo(args, fs, out, err);
   std::string problem;
   const auto options = Parse(args, problem);
   if (!options) return BadUsage(err, problem);
@@ -593,22 +774,43 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     return anyFailing ? 1 : 0;
   }
 
-  const auto report = ExecuteQueue(rows, o.has("backup"), fs, nullptr);
-  for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
+  const auto journal = StartJournal(fs, RuleInWords(o), err);
+  if (!journal) return 1;
   bool anyFailed = false;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const bool ok = rows[i].Result == RowResult::Succeeded;
-    anyFailed |= !ok;
-    const std::string shown = EscapeNative(entries[i].name);
-    out << shown << '\t' << EscapeGb(rows[i].NewName) << '\t' << (ok ? "成功" : "失败") << '\n';
-    if (!ok)
-      PrintReason(err, shown, rows[i].NewName, RenameReason(rows[i].Failure),
-                  RenameReasonEnglish(rows[i].Failure));
-  }
-  return anyFailed ? 1 : 0;
+  const auto report = ExecuteQueue(
+      rows, o.has("backup"), fs,
+      [&](std::size_t done, std::size_t) {
+        const std::size_t i = done - 1;
+        const bool ok = rows[i].Result == RowResult::Succeeded;
+        anyFailed |= !ok;
+        const std::string shown = EscapeNative(entries[i].name);
+        out << shown << '\t' << EscapeGb(rows[i].NewName) << '\t' << (ok ? "成功" : "失败") << '\n';
+        out.flush();
+        if (!ok)
+          PrintReason(err, shown, rows[i].NewName, RenameReason(rows[i].Failure),
+                      RenameReasonEnglish(rows[i].Failure));
+      },
+      journal.get(),
+      [&](std::size_t i) {
+        if (stopSignal != 0) return false;
+        // The identity read with the PATH spares the journal a second look.
+        journal->ExpectIdentity(entries[i].id);
+        return true;
+      });
+  for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
+  return FinishRun(*journal, report, anyFailed, err);
 }
 
 }  // namespace
+
+void CatchStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = RequestStop;
+  action.sa_flags = SA_RESTART;  // only a flag is set: output carries on
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
            std::ostream& err) {

@@ -142,6 +142,13 @@ class FileSystem {
     return std::nullopt;
   }
 
+  // Kind and Identify together (one look at the entry where the system
+  // allows): `id` gets the entry's identity, nullopt when it has none.
+  virtual EntryKind KindAndIdentity(const std::string& path, std::optional<FileId>& id) {
+    id = Identify(path);
+    return Kind(path);
+  }
+
   virtual std::string CurrentDirectory() = 0;
   virtual bool SetCurrentDirectory(const std::string& dir) = 0;
 

@@ -614,6 +614,24 @@ std::optional<FileId> PosixFileSystem::Identify(const std::string& path) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
 }
 
+EntryKind PosixFileSystem::KindAndIdentity(const std::string& path, std::optional<FileId>& id) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0) {
+    if (errno == ENOSYS) return FileSystem::KindAndIdentity(path, id);
+    id.reset();
+    return EntryKind::Missing;
+  }
+  id = FileId{::makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, 0};
+  if (sx.stx_mask & STATX_BTIME)
+    id->birth = static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
+  if (S_ISDIR(sx.stx_mode)) return EntryKind::Directory;
+  if (!S_ISLNK(sx.stx_mode)) return EntryKind::File;
+  // A link counts as what it leads to, as in Kind.
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::File;
+}
+
 std::string PosixFileSystem::CurrentDirectory() {
   std::string buf(256, '\0');
   while (::getcwd(buf.data(), buf.size()) == nullptr) {

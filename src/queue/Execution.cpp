@@ -95,10 +95,14 @@ RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& f
 }
 
 ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
-                             RunObserver* observer) {
+                             RunObserver* observer, const RowGate& beforeRow) {
   ExecutionReport report;
   const std::size_t n = queue.size();
   for (std::size_t i = 0; i < n; ++i) {
+    if (beforeRow && !beforeRow(i)) {
+      report.stopped = true;
+      break;
+    }
     QueueItem& row = queue[i];
     const auto paths = row.Undecodable ? std::nullopt : RenamePaths(row.Path, row.OriginalName, row.NewName);
     RenameStatus status = RenameStatus::InvalidName;
