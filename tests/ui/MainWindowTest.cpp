@@ -34,10 +34,13 @@ using namespace ulmaro;
 
 class ScriptedDialogs : public Dialogs {
  public:
-  QStringList messages, errors, urls;
+  QStringList messages, errors, urls, questions;
   void Message(QWidget*, const QString& text) override { messages << text; }
   void Error(QWidget*, const QString& text) override { errors << text; }
-  bool Ask(QWidget*, const QString&) override { return answer; }
+  bool Ask(QWidget*, const QString& text) override {
+    questions << text;
+    return answer;
+  }
   std::optional<QString> OpenFile(QWidget*, const QString&, const QString&) override {
     return openAnswer;
   }
@@ -763,6 +766,62 @@ class MainWindowTest : public QObject {
       }
     }
     QGuiApplication::setPalette(before);
+  }
+
+  void undoRestoresTheLastRunAndItsRows() {
+    TForm1& w = Window({"a1.txt", "a2.txt", "a3.txt", "x.txt"});
+    QVERIFY(!w.Button39->isEnabled());  // no run yet
+    SelectRows(w.FileListBox1, {FileRow(w, "a1.txt"), FileRow(w, "a2.txt"), FileRow(w, "a3.txt")});
+    w.Button2->click();
+    w.LabeledEdit4->setText(QStringLiteral("a"));
+    w.LabeledEdit5->setText(QStringLiteral("b"));
+    w.Button15->click();
+    QCOMPARE(Column(w, 0), (QStringList{"b1.txt", "b2.txt", "b3.txt"}));
+    QVERIFY(w.Button39->isEnabled());
+    // Another entry takes the place of one the run renamed: it stays.
+    ::unlink((*dir_ / "b3.txt").c_str());
+    dir_->WriteFile("b3.txt", "stranger");
+
+    dialogs_->answer = false;
+    w.Button39->click();
+    QCOMPARE(dialogs_->questions.size(), 1);
+    QVERIFY2(dialogs_->questions[0].contains(QStringLiteral(" 3 项")), qPrintable(dialogs_->questions[0]));
+    QVERIFY(dir_->Exists("b1.txt"));
+    QVERIFY(w.Button39->isEnabled());
+
+    dialogs_->answer = true;
+    w.Button39->click();
+    QVERIFY(dir_->Exists("a1.txt") && dir_->Exists("a2.txt") && !dir_->Exists("b1.txt"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("b3.txt")), QStringLiteral("stranger"));
+    QCOMPARE(Column(w, 0), (QStringList{"a1.txt", "a2.txt", "b3.txt"}));
+    QCOMPARE(Column(w, 3), (QStringList{"成功", "成功", "失败"}));
+    QVERIFY(FileRow(w, "a1.txt") >= 0 && FileRow(w, "b1.txt") < 0);  // the browser shows it
+    QVERIFY(!w.Button39->isEnabled());
+    QVERIFY(dialogs_->errors.isEmpty());
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void ctrlZUndoesButLeavesTextFieldsTheirOwnUndo() {
+    TForm1& w = Window({"a1.txt"});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.Button1->click();
+    w.LabeledEdit4->setText(QStringLiteral("a"));
+    w.LabeledEdit5->setText(QStringLiteral("b"));
+    w.Button15->click();
+    QVERIFY(dir_->Exists("b1.txt"));
+
+    w.LabeledEdit5->edit()->setFocus();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
+    QVERIFY(dir_->Exists("b1.txt"));
+    QVERIFY(dialogs_->questions.isEmpty());
+
+    w.ListView1->setFocus();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
+    QCOMPARE(dialogs_->questions.size(), 1);
+    QVERIFY(dir_->Exists("a1.txt"));
   }
 
   void executionGivesTheReasonOfEachFailure() {
