@@ -27,6 +27,8 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/FileSystem.h"
+#include "platform/PrivateFiles.h"
+#include "queue/Journal.h"
 #include "queue/Preview.h"
 #include "text/Codec.h"
 
@@ -778,6 +780,10 @@ class MainWindowTest : public QObject {
     w.Button15->click();
     QCOMPARE(Column(w, 0), (QStringList{"b1.txt", "b2.txt", "b3.txt"}));
     QVERIFY(w.Button39->isEnabled());
+    const auto runs = ListRuns(DefaultJournalDirectory(), nullptr);
+    QVERIFY(!runs.empty());
+    QCOMPARE(QString::fromStdString(runs[0].rule), QStringLiteral("替换 \"a\" → \"b\""));
+    QCOMPARE(runs[0].frontend, std::string("window"));
     // Another entry takes the place of one the run renamed: it stays.
     ::unlink((*dir_ / "b3.txt").c_str());
     dir_->WriteFile("b3.txt", "stranger");
