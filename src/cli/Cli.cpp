@@ -26,8 +26,24 @@ namespace {
 
 // The signal that asked a run to stop, 0 while none did.
 volatile std::sig_atomic_t stopSignal = 0;
+// Set while renames run: only then does a signal wait for the row in hand.
+volatile std::sig_atomic_t renaming = 0;
 
-void RequestStop(int signal) { stopSignal = signal; }
+void RequestStop(int signal) {
+  if (renaming != 0) {
+    stopSignal = signal;
+    return;
+  }
+  // A preview or a listing just ends, as it would without the handler.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Marks the renaming part of a run.
+struct Renaming {
+  Renaming() { renaming = 1; }
+  ~Renaming() { renaming = 0; }
+};
 
 const char* const kUsageLine =
     "用法 Usage: ulmaro-rename RULE [OPTIONS] [--apply [--backup]] [--] PATH...\n";
@@ -519,6 +535,7 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entr
       }
       return anyFailing ? 1 : 0;
     }
+    const Renaming guard;
     const auto journal = StartJournal(fs, RuleInWords(o), err);
     if (!journal) return 1;
     bool anyFailed = false;
@@ -696,6 +713,8 @@ int RunUndo(const std::vector<std::string>& args, FileSystem& fs, std::ostream& 
           << UndoReasonChinese(r) << " (" << UndoReasonEnglish(r) << ")\n";
   };
   std::vector<std::string> warnings;
+  std::optional<Renaming> guard;
+  if (apply) guard.emplace();
   const UndoReport report = UndoRun(fs, DefaultJournalDirectory(), id, options, &warnings);
   for (const std::string& w : warnings) err << "ulmaro-rename: skipped " << EscapeNative(w) << "\n";
   if (!report.error.empty()) {
@@ -774,6 +793,7 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     return anyFailing ? 1 : 0;
   }
 
+  const Renaming guard;
   const auto journal = StartJournal(fs, RuleInWords(o), err);
   if (!journal) return 1;
   bool anyFailed = false;

@@ -7,8 +7,9 @@
 
 namespace ulmaro {
 
-// Makes SIGINT and SIGTERM stop a run before its next row (RunCli then
-// finishes the journal and answers 128 + the signal's number).
+// Makes SIGINT and SIGTERM stop a run that renames before its next row
+// (RunCli then finishes the journal and answers 128 + the signal's number);
+// at any other time they end the process as usual.
 void CatchStopSignals();
 
 // ulmaro-rename: the arguments after the program name. Returns the exit
