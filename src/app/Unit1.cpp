@@ -239,7 +239,8 @@ void TForm1::FinishJournal(Journal& journal) {
   if (!journal.Finish())
     dialogs_.Error(this, QStringLiteral("执行日志未能写完：") + ShownNative(journal.FilePath()));
   lastRunId_ = journal.Id();
-  lastRunUndoable_ = journal.Renamed() > 0;
+  lastRunRenamed_ = journal.Renamed();
+  lastRunUndoable_ = lastRunRenamed_ > 0;
   UpdateUndoButton();
 }
 
@@ -291,18 +292,7 @@ void TForm1::Button15Click() {
 
 void TForm1::Button39Click() {
   if (!lastRunUndoable_) return;
-  const std::string dir = DefaultJournalDirectory();
-  // The count the question names is the journal's own, read afresh.
-  std::vector<std::string> warnings;
-  const auto run = FindRun(ListRuns(dir, &warnings), lastRunId_);
-  if (!run || !run->undoneBy.empty() || run->renamed == 0) {
-    lastRunUndoable_ = false;
-    UpdateUndoButton();
-    dialogs_.Message(this, run ? QStringLiteral("上一次执行已经撤销。")
-                               : QStringLiteral("找不到上一次执行的日志，无法撤销。"));
-    return;
-  }
-  if (!dialogs_.Ask(this, QStringLiteral("撤销上一次执行，把 %1 项改回原来的名称吗？").arg(run->renamed)))
+  if (!dialogs_.Ask(this, QStringLiteral("撤销上一次执行，把 %1 项改回原来的名称吗？").arg(lastRunRenamed_)))
     return;
 
   // Rows are found by the full native name the run gave them.
@@ -326,6 +316,7 @@ void TForm1::Button39Click() {
     if (ok) {
       bool exact;
       row.OriginalName = NativeToGbMarked(r.to, exact);
+      row.Undecodable = !exact;
       row.Result = RowResult::Succeeded;
       row.Failure = RenameStatus::Done;
       return;
@@ -337,13 +328,18 @@ void TForm1::Button39Click() {
       default: row.Failure = r.rename == RenameStatus::Done ? RenameStatus::Failed : r.rename; break;
     }
   };
-  const UndoReport report = UndoRun(fs_, dir, lastRunId_, options, &warnings);
+  std::vector<std::string> warnings;
+  const UndoReport report = UndoRun(fs_, DefaultJournalDirectory(), lastRunId_, options, &warnings);
   lastRunUndoable_ = false;
   UpdateUndoButton();
   queueModel_->RowsChanged();
   RefreshBrowser();
   if (!report.error.empty()) {
     dialogs_.Error(this, QStringLiteral("撤销未完成：") + ShownNative(report.error));
+    return;
+  }
+  if (!report.alreadyUndoneBy.empty()) {  // by another window or the command line
+    dialogs_.Message(this, QStringLiteral("上一次执行已经撤销。"));
     return;
   }
   SetStatus(failed == 0 ? QStringLiteral("撤销完毕！")

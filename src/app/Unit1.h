@@ -248,5 +248,6 @@ class TForm1 : public QMainWindow {
   std::function<std::tm()> clock_;  // local time; tests set their own
   QString lastOpenFile_;
   std::string lastRunId_;    // the journal of this window's last run
+  std::size_t lastRunRenamed_ = 0;
   bool lastRunUndoable_ = false;
 };
