@@ -807,6 +807,21 @@ class MainWindowTest : public QObject {
     QVERIFY(dialogs_->messages.isEmpty());
   }
 
+  void noRunWithoutAJournal() {
+    TForm1& w = Window({"a1.txt", "state"});
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(*dir_ / "state"));  // a file: no journal
+    w.Button1->click();
+    w.LabeledEdit4->setText(QStringLiteral("a"));
+    w.LabeledEdit5->setText(QStringLiteral("b"));
+    w.Button15->click();
+    qputenv("XDG_STATE_HOME", saved);
+    QVERIFY(dir_->Exists("a1.txt") && !dir_->Exists("b1.txt"));
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(dialogs_->messages[0].startsWith(QStringLiteral("无法写入执行日志，未执行")));
+    QVERIFY(!w.Button39->isEnabled());
+  }
+
   void ctrlZUndoesButLeavesTextFieldsTheirOwnUndo() {
     TForm1& w = Window({"a1.txt"});
     w.show();
