@@ -566,6 +566,7 @@ std::string EditOptionsOf(const Options& o, ContentPageOptions& x) {
   if ((x.trim || x.dropBlank) && !del) return "--trim and --drop-blank go with delete";
   if (o.has("text") && !ins) return "--text goes with insert";
   if (ins && (x.toChar || x.toLine)) return "insert takes no --to-line or --to-char";
+  if (x.operation == ContentOperation::Extract && x.toLine) return "extract takes no --to-line";
   if (o.has("stat") && !(del || ins)) return "--stat goes with delete and insert";
   if (o.has("stat") && o.has("apply")) return "--stat is a preview; it goes without --apply";
   if (const ContentOptionsError e = CheckContentOptions(x); e != ContentOptionsError::None)

@@ -282,6 +282,7 @@ TEST(Cli, EditRefusesOptionsThatDoNotFit) {
         {"edit", "insert", "a.txt"},                                     // no text
         {"edit", "insert", "--text", "a\nb", "--from-char", "2", "a.txt"},
         {"edit", "extract", "--trim", "a.txt"},
+        {"edit", "extract", "--to-line", "2", "a.txt"},
         {"edit", "rotate", "a.txt"},
         {"edit", "delete", "--trim", "--stat", "--apply", "a.txt"},
         {"edit"}}) {
