@@ -168,6 +168,7 @@ class FileSystem {
     std::string bytes;
     bool complete = false;
   };
+  // (This fallback reads the whole file; the real one stops at maxBytes.)
   virtual std::optional<Prefix> ReadPrefix(const std::string& path, std::size_t maxBytes) {
     auto whole = ReadFile(path);
     if (!whole) return std::nullopt;
