@@ -21,6 +21,7 @@
 #include "app/FileBrowser.h"
 #include "app/Unit2.h"
 #include "content/ContentEnabling.h"
+#include "content/EditFiles.h"
 #include "lists/ListExecution.h"
 #include "queue/Browser.h"
 #include "queue/Execution.h"
@@ -484,7 +485,75 @@ void TForm1::RadioButton14Click() {
   apply(e.blankLines, {CheckBox16});
 }
 
-void TForm1::Button31Click() {}
+ContentPageOptions TForm1::ContentPageFromControls() const {
+  const auto on = [](const QCheckBox* c) { return c->isChecked() && c->isEnabled(); };
+  ContentPageOptions o;
+  if (RadioButton14->isChecked()) o.operation = ContentOperation::Delete;
+  else if (RadioButton15->isChecked()) o.operation = ContentOperation::Insert;
+  else if (RadioButton16->isChecked()) o.operation = ContentOperation::Extract;
+  o.fromLine = on(CheckBox9);
+  o.fromLineValue = SpinEdit6->value();
+  o.toLine = on(CheckBox10) && SpinEdit7->isEnabled();
+  o.toLineValue = SpinEdit7->value();
+  o.fromChar = on(CheckBox13);
+  o.fromCharValue = SpinEdit10->value();
+  o.toChar = on(CheckBox14);
+  o.toCharValue = SpinEdit11->value();
+  o.trim = on(CheckBox15);
+  o.dropBlank = on(CheckBox16);
+  o.fromHead = on(CheckBox17);
+  o.fromEnd = on(CheckBox18);
+  if (Memo3->isEnabled()) o.text = Typed(Memo3->toPlainText());
+  return o;
+}
+
+bool TForm1::PreviewExtractNames() {
+  RenameQueue& rows = queueModel_->rows();
+  const ContentPageOptions o = ContentPageFromControls();
+  if (CheckContentOptions(o) != ContentOptionsError::None) return false;
+  const auto notes = PreviewExtractName(rows, o, fs_);
+  queueModel_->RowsChanged();
+  // Why some rows keep their names, for whoever asks.
+  QStringList lines;
+  for (const ExtractNote& note : notes) lines << Shown(note.text);
+  StatusText->setToolTip(lines.join(QLatin1Char('\n')));
+  return true;
+}
+
+void TForm1::ContentPageChange() {
+  if (!RadioButton16->isChecked() || queueModel_->rows().empty()) return;
+  PreviewExtractNames();
+}
+
+void TForm1::Button31Click() {
+  const ContentPageOptions o = ContentPageFromControls();
+  if (const ContentOptionsError e = CheckContentOptions(o); e != ContentOptionsError::None) {
+    dialogs_.Message(this, Shown(ContentOptionsErrorText(e)));
+    return;
+  }
+  RenameQueue& rows = queueModel_->rows();
+  if (rows.empty()) return;
+  if (o.operation == ContentOperation::Extract) {
+    // Rows added since the last change of an option have no name yet.
+    PreviewExtractNames();
+    Button15Click();
+    return;
+  }
+  std::size_t files = 0;
+  for (const QueueItem& r : rows)
+    if (const auto file = NativePathOf(r)) files += fs_.Kind(*file) == EntryKind::File;
+  const QString operation =
+      o.operation == ContentOperation::Delete ? QStringLiteral("删除") : QStringLiteral("插入");
+  if (!dialogs_.Ask(this, QStringLiteral("确定对 %1 个文件的内容执行“%2”吗？").arg(files).arg(operation)))
+    return;
+  const auto results = EditFiles(rows, o, CheckBox1->isChecked(), fs_, ProgressToStatus());
+  QStringList lines;
+  for (const EditResult& r : results)
+    if (!r.note.empty()) lines << Shown(r.note);
+  SetStatus(Shown(texts::AllDone()));
+  RefreshBrowser();
+  if (!lines.isEmpty()) dialogs_.Error(this, lines.join(QLatin1Char('\n')));
+}
 
 // ---- String lists and list execution ----
 

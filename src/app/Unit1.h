@@ -140,6 +140,8 @@ class TForm1 : public QMainWindow {
   void RadioButton3Click();
   void RadioButton14Click();
   void Button31Click();
+  // Any option of the content page changed: previews 提取改名 when chosen.
+  void ContentPageChange();
   // Page 1: string lists and list execution.
   void Button33Click();
   void Button36Click();
@@ -220,6 +222,10 @@ class TForm1 : public QMainWindow {
   // The numbering options as the page shows them; nullopt when neither
   // digits nor letters are chosen.
   std::optional<ulmaro::NumberingOptions> NumberingFromControls() const;
+  // The content page's options; an option counts only while ticked and enabled.
+  ulmaro::ContentPageOptions ContentPageFromControls() const;
+  // Previews 提取改名 over the queue; false when the options are refused.
+  bool PreviewExtractNames();
   void AddToList(StringListModel& list, const char* placeholder);
   void DeleteSelected(QTreeView* view, StringListModel& list);
   void MoveQueueRows(ulmaro::Move move, const char* status);

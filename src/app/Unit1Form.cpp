@@ -799,6 +799,14 @@ void TForm1::ConnectHandlers() {
   for (QCheckBox* c : {CheckBox9, CheckBox10, CheckBox13, CheckBox14, CheckBox15, CheckBox16,
                        CheckBox17, CheckBox18})
     onToggle(c, &TForm1::RadioButton14Click);
+  // After the enabling above, which decides the options that count.
+  for (QRadioButton* r : {RadioButton14, RadioButton15, RadioButton16})
+    onTick(r, &TForm1::ContentPageChange);
+  for (QCheckBox* c : {CheckBox9, CheckBox10, CheckBox13, CheckBox14, CheckBox15, CheckBox16,
+                       CheckBox17, CheckBox18})
+    onToggle(c, &TForm1::ContentPageChange);
+  for (SpinEdit* e : {SpinEdit6, SpinEdit7, SpinEdit10, SpinEdit11})
+    on(e, &SpinEdit::changed, &TForm1::ContentPageChange);
 
   // Page 1 and the moves and files of the three lists.
   const std::pair<QPushButton*, void (TForm1::*)()> clicks[] = {

@@ -10,6 +10,9 @@
 #include <memory>
 #include <optional>
 
+#include "content/ContentFiles.h"
+#include "content/EditFiles.h"
+#include "content/TextLines.h"
 #include "lists/ListExecution.h"
 #include "queue/Execution.h"
 #include "queue/Journal.h"
@@ -143,6 +146,44 @@ const std::vector<RuleSpec>& Rules() {
        "不加 --apply 时列出会改变的文件：\"文件名<TAB>替换次数\"。\n"
        "Without --apply: one line \"name<TAB>replacements\" per file that would change.\n"
        "Directories and files holding a zero byte are skipped.\n"},
+      {"edit",
+       {{"from-line", true},
+        {"to-line", true},
+        {"from-end", false},
+        {"from-char", true},
+        {"to-char", true},
+        {"trim", false},
+        {"drop-blank", false},
+        {"text", true},
+        {"stat", false}},
+       "  edit delete|insert|extract [--from-line N] [--to-line N] [--from-end] [--from-char N]\n"
+       "       [--to-char N] [--trim] [--drop-blank] [--text T] [--stat]\n"
+       "                                                      内容操作 edit lines of text files, or\n"
+       "                                                      name each file after a line of it\n",
+       "  delete         删除 each line of the range loses characters --from-char..--to-char, or its\n"
+       "                 spaces at both ends (--trim), or goes when blank (--drop-blank); with\n"
+       "                 none of these the lines of the range go\n"
+       "  insert         插入 --text goes before line --from-line (past the end: appended), or with\n"
+       "                 --from-char into each line of the range before that character\n"
+       "  extract        提取改名 each file is named after line --from-line (default: its first\n"
+       "                 line that gives a name), characters --from-char..--to-char, keeping its\n"
+       "                 extension; previewed and applied like every rule\n"
+       "  --from-line N  起始行数 the range starts at line N (from 1; default: the first)\n"
+       "  --to-line N    终止行数 the range ends at line N (default: the last)\n"
+       "  --from-end     从文件末 line numbers count from the end (1 is the last line)\n"
+       "  --from-char N  起始字符 first character of each line (characters, not bytes)\n"
+       "  --to-char N    终止字符 last character of each line\n"
+       "  --trim         删除行首末空格 spaces, tabs and full-width spaces at both ends\n"
+       "  --drop-blank   删除全部空行 empty and blank lines of the range\n"
+       "  --text T       插入内容 the text to insert (a newline in it starts another line)\n"
+       "  --stat         只列出 \"文件名<TAB>-删除行数<TAB>+新增行数\" a summary line per file\n"
+       "\n"
+       "delete 和 insert 不加 --apply 时以统一差异格式（unified diff）预览每个会改变的文件；\n"
+       "加 --apply 时原子地改写（--backup 先备份），每个文件输出 \"文件名<TAB>成功|未改变|失败\"。\n"
+       "Without --apply, delete and insert print a unified diff per file that would change; with\n"
+       "--apply each file is rewritten atomically (after a backup with --backup) and prints\n"
+       "\"name<TAB>成功|未改变|失败\". Directories are skipped; binary and Office files are skipped\n"
+       "with a note on stderr. Texts are read as UTF-8 or GB18030, as content replacement decides.\n"},
   };
   return rules;
 }
@@ -590,6 +631,183 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Entry>& entr
   return 0;
 }
 
+// The options of edit MODE, checked as the window checks them.
+std::string EditOptionsOf(const Options& o, ContentPageOptions& x) {
+  std::string problem;
+  const std::string& mode = o.positional.at(0);
+  if (mode == "delete") x.operation = ContentOperation::Delete;
+  else if (mode == "insert") x.operation = ContentOperation::Insert;
+  else if (mode == "extract") x.operation = ContentOperation::Extract;
+  else return "unknown edit mode: " + mode + " (delete, insert or extract)";
+  const auto number = [&](const char* key, bool& ticked, std::int64_t& value) {
+    ticked = o.has(key);
+    value = Number(o, key, problem).value_or(0);
+  };
+  number("from-line", x.fromLine, x.fromLineValue);
+  number("to-line", x.toLine, x.toLineValue);
+  number("from-char", x.fromChar, x.fromCharValue);
+  number("to-char", x.toChar, x.toCharValue);
+  x.fromEnd = o.has("from-end");
+  x.trim = o.has("trim");
+  x.dropBlank = o.has("drop-blank");
+  x.text = Arg(o, "text", problem);
+  if (!problem.empty()) return problem;
+  const bool del = x.operation == ContentOperation::Delete;
+  const bool ins = x.operation == ContentOperation::Insert;
+  if ((x.trim || x.dropBlank) && !del) return "--trim and --drop-blank go with delete";
+  if (o.has("text") && !ins) return "--text goes with insert";
+  if (ins && (x.toChar || x.toLine)) return "insert takes no --to-line or --to-char";
+  if (x.operation == ContentOperation::Extract && x.toLine) return "extract takes no --to-line";
+  if (o.has("stat") && !(del || ins)) return "--stat goes with delete and insert";
+  if (o.has("stat") && o.has("apply")) return "--stat is a preview; it goes without --apply";
+  if (const ContentOptionsError e = CheckContentOptions(x); e != ContentOptionsError::None)
+    return EscapeGb(ContentOptionsErrorText(e));
+  return {};
+}
+
+// A unified diff of two files' lines: one hunk per region of changed lines,
+// with 3 lines of context. The edits change lines in place, or take out or
+// put in one block, so lines are paired in order between the common start
+// and end; a middle of another length is shown as removed, then added.
+void PrintDiff(std::ostream& out, const std::string& shownPath, std::string_view before,
+               std::string_view after, TextEncoding encoding, std::size_t& removed, std::size_t& added,
+               bool print) {
+  const std::vector<TextLine> a = SplitTextLines(before), b = SplitTextLines(after);
+  std::size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head &&
+         a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+    ++tail;
+  struct Op {
+    char kind;
+    std::size_t line;  // into a for ' ' and '-', into b for '+'
+  };
+  std::vector<Op> ops;
+  for (std::size_t i = 0; i < head; ++i) ops.push_back({' ', i});
+  const std::size_t na = a.size() - head - tail, nb = b.size() - head - tail;
+  if (na == nb) {
+    for (std::size_t k = head; k < head + na; ++k) {
+      if (a[k] == b[k]) {
+        ops.push_back({' ', k});
+      } else {
+        ops.push_back({'-', k});
+        ops.push_back({'+', k});
+      }
+    }
+  } else {
+    for (std::size_t k = head; k < head + na; ++k) ops.push_back({'-', k});
+    for (std::size_t k = head; k < head + nb; ++k) ops.push_back({'+', k});
+  }
+  for (std::size_t i = a.size() - tail; i < a.size(); ++i) ops.push_back({' ', i});
+  for (const Op& op : ops) {
+    removed += op.kind == '-';
+    added += op.kind == '+';
+  }
+  if (!print || (removed == 0 && added == 0)) return;
+
+  const auto shown = [&](const std::string& text) {
+    return encoding == TextEncoding::Gb18030 ? EscapeGb(text) : EscapeNative(text);
+  };
+  out << "--- " << shownPath << "\n+++ " << shownPath << "\n";
+  constexpr std::size_t kContext = 3;
+  std::size_t oldBefore = 0, newBefore = 0;  // lines ahead of ops[i]
+  std::size_t i = 0;
+  while (i < ops.size()) {
+    std::size_t first = i;
+    while (first < ops.size() && ops[first].kind == ' ') ++first;
+    if (first == ops.size()) break;
+    std::size_t last = first;  // the last change of the hunk
+    for (std::size_t k = first; k < ops.size() && k <= last + 2 * kContext; ++k)
+      if (ops[k].kind != ' ') last = k;
+    const std::size_t start = first >= i + kContext ? first - kContext : i;
+    const std::size_t end = std::min(ops.size(), last + kContext + 1);
+    for (std::size_t k = i; k < start; ++k) {
+      ++oldBefore;
+      ++newBefore;
+    }
+    std::size_t oldCount = 0, newCount = 0;
+    for (std::size_t k = start; k < end; ++k) {
+      oldCount += ops[k].kind != '+';
+      newCount += ops[k].kind != '-';
+    }
+    out << "@@ -" << (oldCount ? oldBefore + 1 : oldBefore) << ',' << oldCount << " +"
+        << (newCount ? newBefore + 1 : newBefore) << ',' << newCount << " @@\n";
+    for (std::size_t k = start; k < end; ++k) {
+      const TextLine& line = ops[k].kind == '+' ? b[ops[k].line] : a[ops[k].line];
+      out << ops[k].kind << shown(line.text) << '\n';
+      if (line.lineBreak.empty()) out << "\\ No newline at end of file\n";
+    }
+    oldBefore += oldCount;
+    newBefore += newCount;
+    i = end;
+  }
+}
+
+// edit MODE: delete and insert preview or rewrite the files here and return
+// the exit status; extract previews the names into the rows and returns
+// nullopt, to run like every rule.
+std::optional<int> RunEdit(const Options& o, RenameQueue& rows, const std::vector<Entry>& entries,
+                           FileSystem& fs, std::ostream& out, std::ostream& err) {
+  ContentPageOptions x;
+  const std::string problem = EditOptionsOf(o, x);
+  if (!problem.empty()) return BadUsage(err, problem);
+  if (x.operation == ContentOperation::Extract) {
+    for (const ExtractNote& note : PreviewExtractName(rows, x, fs))
+      err << "ulmaro-rename: " << EscapeGb(note.text) << "\n";
+    return std::nullopt;
+  }
+  bool anyFailed = false;
+  if (o.has("apply")) {
+    const auto results = EditFiles(rows, x, o.has("backup"), fs, nullptr);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const EditResult& r = results[i];
+      if (!r.note.empty()) err << "ulmaro-rename: " << EscapeGb(r.note) << "\n";
+      const char* said = r.outcome == EditOutcome::Edited    ? "成功"
+                         : r.outcome == EditOutcome::Unchanged ? "未改变"
+                         : r.outcome == EditOutcome::Failed    ? "失败"
+                                                               : nullptr;
+      anyFailed |= r.outcome == EditOutcome::Failed;
+      if (said) out << EscapeNative(entries[i].name) << '\t' << said << '\n';
+    }
+    return anyFailed ? 1 : 0;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (entries[i].isDirectory) continue;
+    const std::string path = JoinPath(entries[i].dir, entries[i].name);
+    const Bytes shownGb = rows[i].Path + "/" + rows[i].OriginalName;
+    const auto content = fs.ReadFile(path);
+    if (!content) {
+      err << "ulmaro-rename: " << EscapeGb(texts::CannotRead(shownGb)) << "\n";
+      anyFailed = true;
+      continue;
+    }
+    if (IsOfficeDocument(path, *content)) {
+      err << "ulmaro-rename: " << EscapeGb(shownGb + GbText("：不支持Office文件内容替换，跳过")) << "\n";
+      continue;
+    }
+    StringRewriteIo io(*content);
+    EncodingDecider::Choice choice;
+    const FileStatus s = RangeEditFile(io, x, nullptr, &choice);
+    if (s == FileStatus::NotText) {
+      err << "ulmaro-rename: " << EscapeGb(shownGb + GbText("：不是文本文件，跳过")) << "\n";
+      continue;
+    }
+    if (s == FileStatus::Unchanged) continue;
+    if (s != FileStatus::Done) {
+      err << "ulmaro-rename: " << EscapeGb(texts::CannotRead(shownGb)) << " (" << FileStatusText(s)
+          << ")\n";
+      anyFailed = true;
+      continue;
+    }
+    std::size_t removed = 0, added = 0;
+    const bool stat = o.has("stat");
+    PrintDiff(out, EscapeNative(path), *content, io.output(), choice.encoding, removed, added, !stat);
+    if (stat) out << EscapeNative(entries[i].name) << "\t-" << removed << "\t+" << added << '\n';
+  }
+  return anyFailed ? 1 : 0;
+}
+
 }  // namespace
 
 std::string EscapeNative(std::string_view bytes) {
@@ -751,8 +969,10 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     return 0;
   }
   const bool convert = std::string(o.rule->name) == "convert";
+  const bool edit = std::string(o.rule->name) == "edit";
   if (convert && o.positional.empty()) return BadUsage(err, "convert needs a MODE");
-  const std::size_t firstPath = convert ? 1 : 0;
+  if (edit && o.positional.empty()) return BadUsage(err, "edit needs delete, insert or extract");
+  const std::size_t firstPath = convert || edit ? 1 : 0;
   if (o.positional.size() <= firstPath) return BadUsage(err, "no PATH given");
   if (o.has("backup") && !o.has("apply")) return BadUsage(err, "--backup needs --apply");
 
@@ -777,8 +997,12 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
   const std::string rule = o.rule->name;
   if (rule == "list" || rule == "content") return RunLists(o, rows, entries, fs, out, err);
 
-  problem = PreviewRule(o, rows, entries, fs);
-  if (!problem.empty()) return BadUsage(err, problem);
+  if (edit) {
+    if (const auto code = RunEdit(o, rows, entries, fs, out, err)) return *code;
+  } else {
+    problem = PreviewRule(o, rows, entries, fs);
+    if (!problem.empty()) return BadUsage(err, problem);
+  }
 
   if (!o.has("apply")) {
     bool anyFailing = false;

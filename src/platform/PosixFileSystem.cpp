@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -719,6 +720,32 @@ std::optional<std::string> PosixFileSystem::ReadFile(const std::string& path) {
     }
     data.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+std::optional<FileSystem::Prefix> PosixFileSystem::ReadPrefix(const std::string& path,
+                                                               std::size_t maxBytes) {
+  Opened o;
+  if (OpenRegular(path, o) != FileStatus::Done) return std::nullopt;
+  Prefix p;
+  p.bytes.resize(std::min<std::size_t>(maxBytes, 1 << 16));
+  std::size_t have = 0;
+  while (true) {
+    // One byte more than asked tells whether the file goes on.
+    if (have == p.bytes.size()) {
+      if (have > maxBytes) break;
+      p.bytes.resize(std::min(maxBytes + 1, std::max<std::size_t>(have * 2, 1)));
+    }
+    const ssize_t n = ::read(o.file.fd, p.bytes.data() + have, p.bytes.size() - have);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    have += static_cast<std::size_t>(n);
+  }
+  p.complete = have <= maxBytes;
+  p.bytes.resize(std::min(have, maxBytes));
+  return p;
 }
 
 FileStatus PosixFileSystem::RewriteFile(const std::string& path, const RewriteFn& transform) {

@@ -40,6 +40,7 @@ class PosixFileSystem : public FileSystem {
   RenameStatus RenameNoReplace(const std::string& from, const std::string& to) override;
   FileStatus CopyNoOverwrite(const std::string& from, const std::string& to) override;
   std::optional<std::string> ReadFile(const std::string& path) override;
+  std::optional<Prefix> ReadPrefix(const std::string& path, std::size_t maxBytes) override;
   bool WriteFileAtomic(const std::string& path, const std::string& data) override;
   FileStatus RewriteFile(const std::string& path, const RewriteFn& transform) override;
   void RemoveStaleTemporaries(const std::string& dir) override;

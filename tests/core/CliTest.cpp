@@ -429,4 +429,65 @@ TEST(Cli, AnInterruptedRunPrintsWhatItDid) {
   const auto undo = Cli(d, {"undo", "--apply"});
   EXPECT_EQ(undo.status, 0) << undo.err;
   for (int i = 0; i < n; ++i) ASSERT_TRUE(d.Exists("f" + std::to_string(100000 + i))) << i;
+TEST(Cli, EditPreviewsADiffAndWritesWithApply) {
+  TempDir d;
+  std::string text;
+  for (int i = 1; i <= 12; ++i) text += "  line " + std::to_string(i) + "\n";
+  d.WriteFile("a.txt", text);
+  d.WriteFile("b.docx", "PK\x03\x04 x");
+  d.MakeDir("sub");
+  auto r = Cli(d, {"edit", "delete", "--trim", "--from-line", "2", "--to-line", "2", "a.txt", "b.docx",
+                   "sub"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string path = d / "a.txt";
+  EXPECT_EQ(r.out, "--- " + path + "\n+++ " + path +
+                       "\n@@ -1,5 +1,5 @@\n   line 1\n-  line 2\n+line 2\n   line 3\n   line 4\n   line 5\n");
+  EXPECT_NE(r.err.find("b.docx"), std::string::npos);
+  EXPECT_EQ(d.ReadFile("a.txt"), text);
+
+  // Lines 11..12 go; every trimmed line is paired with its old form.
+  r = Cli(d, {"edit", "delete", "--from-line", "11", "--stat", "a.txt"});
+  EXPECT_EQ(r.out, "a.txt\t-2\t+0\n");
+  r = Cli(d, {"edit", "delete", "--trim", "--from-line", "12", "--to-line", "1", "--from-end", "a.txt"});
+  EXPECT_NE(r.out.find("@@ -1,12 +1,12 @@\n-  line 1\n+line 1\n-  line 2\n"), std::string::npos);
+
+  r = Cli(d, {"edit", "insert", "--text", "新", "--from-line", "13", "--apply", "--backup", "a.txt", "sub"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\t成功\n");
+  EXPECT_EQ(d.ReadFile("a.txt"), text + "新\n");
+  EXPECT_EQ(d.ReadFile("a~bak.txt"), text);
+  r = Cli(d, {"edit", "delete", "--drop-blank", "--apply", "a.txt"});
+  EXPECT_EQ(r.out, "a.txt\t未改变\n");
+}
+
+TEST(Cli, EditExtractNamesLikeEveryRule) {
+  TempDir d;
+  d.WriteFile("a.txt", "\n  标题:一 \nbody\n");
+  d.WriteFile("z.bin", std::string("a\0b", 3));
+  auto r = Cli(d, {"edit", "extract", "a.txt", "z.bin"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\t标题一.txt\nz.bin\tz.bin\n");  // ":" cannot stand in a name
+  EXPECT_NE(r.err.find("z.bin"), std::string::npos);
+  r = Cli(d, {"edit", "extract", "--from-line", "3", "--apply", "a.txt"});
+  EXPECT_EQ(r.out, "a.txt\tbody.txt\t成功\n");
+  EXPECT_TRUE(d.Exists("body.txt"));
+}
+
+TEST(Cli, EditRefusesOptionsThatDoNotFit) {
+  TempDir d;
+  d.WriteFile("a.txt", "a\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"edit", "delete", "a.txt"},            // nothing to delete
+        {"edit", "insert", "a.txt"},                                     // no text
+        {"edit", "insert", "--text", "a\nb", "--from-char", "2", "a.txt"},
+        {"edit", "extract", "--trim", "a.txt"},
+        {"edit", "extract", "--to-line", "2", "a.txt"},
+        {"edit", "rotate", "a.txt"},
+        {"edit", "delete", "--trim", "--stat", "--apply", "a.txt"},
+        {"edit"}}) {
+    const auto r = Cli(d, args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(d.ReadFile("a.txt"), "a\n");
 }

@@ -1018,6 +1018,70 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.Status(), status);
     QCOMPARE(w.queue().rowCount(), 0);
   }
+
+  void contentPageOptionsDrivePreviewAndExecutionOfNamesFromContent() {
+    TForm1& w = Window({}, {"sub"});
+    dir_->WriteFile("a.txt", "\n  第一章 开始 \nsecond\n");
+    dir_->WriteFile("b.txt", "one\ntwo\n");
+    dir_->WriteFile("z.bin", std::string("x\0y", 3));
+    w.RefreshBrowser();
+    w.Button1->click();  // a.txt, b.txt, sub, z.bin
+    QCOMPARE(Column(w, 0), (QStringList{"sub", "a.txt", "b.txt", "z.bin"}));
+    w.RadioButton16->setChecked(true);
+    QCOMPARE(Column(w, 1), (QStringList{"sub", "第一章 开始.txt", "one.txt", "z.bin"}));
+    QVERIFY(w.StatusText->toolTip().contains(QStringLiteral("z.bin")));
+    w.SpinEdit6->setValue(2);
+    w.CheckBox9->setChecked(true);
+    QCOMPARE(Column(w, 1), (QStringList{"sub", "第一章 开始.txt", "two.txt", "z.bin"}));
+    w.CheckBox18->setChecked(true);  // line 2 from the end
+    QCOMPARE(Column(w, 1), (QStringList{"sub", "第一章 开始.txt", "one.txt", "z.bin"}));
+    w.CheckBox14->setChecked(true);  // characters 1..4 of the line as it stands
+    w.SpinEdit11->setValue(4);
+    QCOMPARE(Column(w, 1), (QStringList{"sub", "第一.txt", "one.txt", "z.bin"}));
+
+    w.CheckBox1->setChecked(true);
+    w.Button31->click();
+    QCOMPARE(Column(w, 3), (QStringList{"成功", "成功", "成功", "成功"}));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("one.txt")), QStringLiteral("one\ntwo\n"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("b~bak.txt")), QStringLiteral("one\ntwo\n"));
+
+    w.CheckBox17->setChecked(true);  // both ends: refused with the message, nothing runs
+    w.Button31->click();
+    QCOMPARE(dialogs_->messages.last(),
+             QString::fromStdString(GbToUtf8Lossy(ContentOptionsErrorText(ContentOptionsError::BothEnds))));
+  }
+
+  void contentPageExecutionEditsFilesAndReportsTheOnesItCannot() {
+    TForm1& w = Window({}, {"sub"});
+    dir_->WriteFile("a.txt", "  x  \r\n\r\n y\r\n");
+    dir_->WriteFile("b.docx", std::string("PK\3\4 text"));
+    dir_->WriteFile("c.txt", "c\n");
+    w.RefreshBrowser();
+    w.Button1->click();
+    w.CheckBox15->setChecked(true);  // 删除行首末空格, which ticks 删除
+    w.CheckBox1->setChecked(true);
+    dialogs_->answer = false;
+    w.Button31->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("a.txt")), QStringLiteral("  x  \r\n\r\n y\r\n"));
+    dialogs_->answer = true;
+    w.Button31->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("a.txt")), QStringLiteral("x\r\n\r\ny\r\n"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("a~bak.txt")), QStringLiteral("  x  \r\n\r\n y\r\n"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("b.docx")), QStringLiteral("PK\3\4 text"));
+    QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
+    QCOMPARE(dialogs_->errors.size(), 1);
+    QVERIFY(dialogs_->errors.last().contains(QStringLiteral("b.docx")));
+    QVERIFY(!dialogs_->errors.last().contains(QStringLiteral("sub")));
+
+    // 插入 with its text before line 2.
+    w.CheckBox15->setChecked(false);
+    w.RadioButton15->setChecked(true);
+    w.Memo3->setPlainText(QStringLiteral("新"));
+    w.CheckBox9->setChecked(true);
+    w.SpinEdit6->setValue(2);
+    w.Button31->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("c.txt")), QStringLiteral("c\n新\n"));
+  }
 };
 
 QTEST_MAIN(MainWindowTest)
