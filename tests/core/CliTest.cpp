@@ -429,6 +429,8 @@ TEST(Cli, AnInterruptedRunPrintsWhatItDid) {
   const auto undo = Cli(d, {"undo", "--apply"});
   EXPECT_EQ(undo.status, 0) << undo.err;
   for (int i = 0; i < n; ++i) ASSERT_TRUE(d.Exists("f" + std::to_string(100000 + i))) << i;
+}
+
 TEST(Cli, EditPreviewsADiffAndWritesWithApply) {
   TempDir d;
   std::string text;
