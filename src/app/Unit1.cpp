@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -15,14 +16,17 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/FileBrowser.h"
 #include "app/Unit2.h"
 #include "content/ContentEnabling.h"
+#include "content/EditFiles.h"
 #include "lists/ListExecution.h"
 #include "queue/Browser.h"
 #include "queue/Execution.h"
 #include "queue/ListFiles.h"
+#include "queue/Undo.h"
 #include "text/IntegerText.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
@@ -30,6 +34,11 @@
 using namespace ulmaro;
 
 namespace {
+
+// A native name or message for a dialog.
+QString ShownNative(const std::string& native) {
+  return QFile::decodeName(QByteArray::fromStdString(native));
+}
 
 std::vector<bool> SelectedRows(QAbstractItemView* view, std::size_t count) {
   // By ranges: a shift-click selects one range of any length.
@@ -217,10 +226,61 @@ void TForm1::ShowReport(const ExecutionReport& report, const RenameQueue& rows) 
   dialogs_.Error(this, lines.join(QLatin1Char('\n')));
 }
 
+std::unique_ptr<Journal> TForm1::BeginJournal(const QString& rule) {
+  std::string why;
+  auto journal = Journal::Begin(fs_, DefaultJournalDirectory(),
+                                RunHeader{Frontend::Window, rule.toStdString(), {}}, &why);
+  // Every run must be undoable: without its journal it does not happen.
+  if (!journal)
+    dialogs_.Message(this, QStringLiteral("无法写入执行日志，未执行：") + ShownNative(why));
+  return journal;
+}
+
+void TForm1::FinishJournal(Journal& journal) {
+  if (!journal.Finish())
+    dialogs_.Error(this, QStringLiteral("执行日志未能写完：") + ShownNative(journal.FilePath()));
+  lastRunId_ = journal.Id();
+  lastRunRenamed_ = journal.Renamed();
+  lastRunUndoable_ = lastRunRenamed_ > 0;
+  UpdateUndoButton();
+}
+
+void TForm1::UpdateUndoButton() { Button39->setEnabled(lastRunUndoable_); }
+
+QString TForm1::RuleInWords(const QObject* button) const {
+  const auto quoted = [](const QString& t) { return QStringLiteral("\"") + t + QStringLiteral("\""); };
+  if (button == Button15)
+    return CheckBox19->isChecked()
+               ? QStringLiteral("修改扩展名 ") + quoted(LabeledEdit5->text())
+               : QStringLiteral("替换 ") + quoted(LabeledEdit4->text()) + QStringLiteral(" → ") +
+                     quoted(LabeledEdit5->text());
+  if (button == Button16)
+    return QStringLiteral("插入 ") + quoted(LabeledEdit6->text()) +
+           (CheckBox7->isChecked() ? QStringLiteral(" 于扩展名前")
+                                   : QStringLiteral(" 于第 %1 位").arg(SpinEdit3->value()));
+  if (button == Button17)
+    return QStringLiteral("删除 %1 个字节").arg(SpinEdit4->value()) +
+           (CheckBox8->isChecked() ? QStringLiteral(" 于扩展名前")
+                                   : QStringLiteral(" 自第 %1 位").arg(SpinEdit5->value()));
+  if (button == Button13)
+    return QStringLiteral("编号 ") + quoted(LabeledEdit1->text()) + QStringLiteral(" + ") +
+           (RadioButton2->isChecked() ? QStringLiteral("字母") : QStringLiteral("数字")) +
+           QStringLiteral(" ") + quoted(LabeledEdit2->text()) + QStringLiteral(" + ") +
+           quoted(LabeledEdit3->text());
+  if (button == Button14)
+    for (QRadioButton* r : {RadioButton3, RadioButton4, RadioButton5, RadioButton6, RadioButton7,
+                            RadioButton8, RadioButton9, RadioButton10, RadioButton11})
+      if (r->isChecked()) return QStringLiteral("转换：") + r->text();
+  return TabbedNotebook1->tabText(TabbedNotebook1->currentIndex());
+}
+
 void TForm1::Button15Click() {
   RenameQueue& rows = queueModel_->rows();
   if (rows.empty()) return;
-  const auto report = ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus());
+  const auto journal = BeginJournal(RuleInWords(sender()));
+  if (!journal) return;
+  const auto report = ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus(), journal.get());
+  FinishJournal(*journal);
   queueModel_->RowsChanged();
   ShowReport(report, rows);
   std::vector<std::pair<Bytes, Bytes>> renamed;
@@ -229,6 +289,62 @@ void TForm1::Button15Click() {
   KeepRenamedShown(renamed);
   SetStatus(Shown(texts::AllDone()));
   RefreshBrowser();
+}
+
+void TForm1::Button39Click() {
+  if (!lastRunUndoable_) return;
+  if (!dialogs_.Ask(this, QStringLiteral("撤销上一次执行，把 %1 项改回原来的名称吗？").arg(lastRunRenamed_)))
+    return;
+
+  // Rows are found by the full native name the run gave them.
+  RenameQueue& rows = queueModel_->rows();
+  std::unordered_map<std::string, std::size_t> rowOf;
+  rowOf.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (const auto path = NativePathOf(rows[i])) rowOf.emplace(*path, i);
+  std::size_t failed = 0;
+  UndoOptions options;
+  options.apply = true;
+  options.frontend = Frontend::Window;
+  options.progress = ProgressToStatus();
+  options.onRow = [&](const UndoRow& r) {
+    const bool ok = r.status == UndoStatus::Restored || r.status == UndoStatus::AlreadyRestored;
+    failed += ok ? 0 : 1;
+    const auto it = rowOf.find(JoinPath(r.dir, r.from));
+    if (it == rowOf.end()) return;
+    QueueItem& row = rows[it->second];
+    row.Verdict = RowVerdict::NotPreviewed;
+    if (ok) {
+      bool exact;
+      row.OriginalName = NativeToGbMarked(r.to, exact);
+      row.Undecodable = !exact;
+      row.Result = RowResult::Succeeded;
+      row.Failure = RenameStatus::Done;
+      return;
+    }
+    row.Result = RowResult::Failed;
+    switch (r.status) {
+      case UndoStatus::Gone: row.Failure = RenameStatus::SourceMissing; break;
+      case UndoStatus::OldNameTaken: row.Failure = RenameStatus::TargetExists; break;
+      default: row.Failure = r.rename == RenameStatus::Done ? RenameStatus::Failed : r.rename; break;
+    }
+  };
+  std::vector<std::string> warnings;
+  const UndoReport report = UndoRun(fs_, DefaultJournalDirectory(), lastRunId_, options, &warnings);
+  lastRunUndoable_ = false;
+  UpdateUndoButton();
+  queueModel_->RowsChanged();
+  RefreshBrowser();
+  if (!report.error.empty()) {
+    dialogs_.Error(this, QStringLiteral("撤销未完成：") + ShownNative(report.error));
+    return;
+  }
+  if (!report.alreadyUndoneBy.empty()) {  // by another window or the command line
+    dialogs_.Message(this, QStringLiteral("上一次执行已经撤销。"));
+    return;
+  }
+  SetStatus(failed == 0 ? QStringLiteral("撤销完毕！")
+                        : QStringLiteral("撤销完毕，%1 项未能改回。").arg(failed));
 }
 
 // ---- Replace, insert and delete rules ----
@@ -369,7 +485,75 @@ void TForm1::RadioButton14Click() {
   apply(e.blankLines, {CheckBox16});
 }
 
-void TForm1::Button31Click() {}
+ContentPageOptions TForm1::ContentPageFromControls() const {
+  const auto on = [](const QCheckBox* c) { return c->isChecked() && c->isEnabled(); };
+  ContentPageOptions o;
+  if (RadioButton14->isChecked()) o.operation = ContentOperation::Delete;
+  else if (RadioButton15->isChecked()) o.operation = ContentOperation::Insert;
+  else if (RadioButton16->isChecked()) o.operation = ContentOperation::Extract;
+  o.fromLine = on(CheckBox9);
+  o.fromLineValue = SpinEdit6->value();
+  o.toLine = on(CheckBox10) && SpinEdit7->isEnabled();
+  o.toLineValue = SpinEdit7->value();
+  o.fromChar = on(CheckBox13);
+  o.fromCharValue = SpinEdit10->value();
+  o.toChar = on(CheckBox14);
+  o.toCharValue = SpinEdit11->value();
+  o.trim = on(CheckBox15);
+  o.dropBlank = on(CheckBox16);
+  o.fromHead = on(CheckBox17);
+  o.fromEnd = on(CheckBox18);
+  if (Memo3->isEnabled()) o.text = Typed(Memo3->toPlainText());
+  return o;
+}
+
+bool TForm1::PreviewExtractNames() {
+  RenameQueue& rows = queueModel_->rows();
+  const ContentPageOptions o = ContentPageFromControls();
+  if (CheckContentOptions(o) != ContentOptionsError::None) return false;
+  const auto notes = PreviewExtractName(rows, o, fs_);
+  queueModel_->RowsChanged();
+  // Why some rows keep their names, for whoever asks.
+  QStringList lines;
+  for (const ExtractNote& note : notes) lines << Shown(note.text);
+  StatusText->setToolTip(lines.join(QLatin1Char('\n')));
+  return true;
+}
+
+void TForm1::ContentPageChange() {
+  if (!RadioButton16->isChecked() || queueModel_->rows().empty()) return;
+  PreviewExtractNames();
+}
+
+void TForm1::Button31Click() {
+  const ContentPageOptions o = ContentPageFromControls();
+  if (const ContentOptionsError e = CheckContentOptions(o); e != ContentOptionsError::None) {
+    dialogs_.Message(this, Shown(ContentOptionsErrorText(e)));
+    return;
+  }
+  RenameQueue& rows = queueModel_->rows();
+  if (rows.empty()) return;
+  if (o.operation == ContentOperation::Extract) {
+    // Rows added since the last change of an option have no name yet.
+    PreviewExtractNames();
+    Button15Click();
+    return;
+  }
+  std::size_t files = 0;
+  for (const QueueItem& r : rows)
+    if (const auto file = NativePathOf(r)) files += fs_.Kind(*file) == EntryKind::File;
+  const QString operation =
+      o.operation == ContentOperation::Delete ? QStringLiteral("删除") : QStringLiteral("插入");
+  if (!dialogs_.Ask(this, QStringLiteral("确定对 %1 个文件的内容执行“%2”吗？").arg(files).arg(operation)))
+    return;
+  const auto results = EditFiles(rows, o, CheckBox1->isChecked(), fs_, ProgressToStatus());
+  QStringList lines;
+  for (const EditResult& r : results)
+    if (!r.note.empty()) lines << Shown(r.note);
+  SetStatus(Shown(texts::AllDone()));
+  RefreshBrowser();
+  if (!lines.isEmpty()) dialogs_.Error(this, lines.join(QLatin1Char('\n')));
+}
 
 // ---- String lists and list execution ----
 
@@ -429,7 +613,11 @@ void TForm1::Button30Click() {
     }
   }
   if (renameMode) {
-    const auto report = RenameByList(queue, olds, news, CheckBox1->isChecked(), fs_, progress);
+    const auto journal = BeginJournal(QStringLiteral("列表改名 %1 项").arg(olds.size()));
+    if (!journal) return;
+    const auto report =
+        RenameByList(queue, olds, news, CheckBox1->isChecked(), fs_, progress, journal.get());
+    FinishJournal(*journal);
     ClearVerdicts(queue);  // the outcome replaces the forecast
     queueModel_->RowsChanged();
     ShowReport(report, queue);

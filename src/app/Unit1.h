@@ -18,6 +18,7 @@
 #include "queue/BlockMoves.h"
 #include "queue/Execution.h"
 #include "queue/Preview.h"
+#include "queue/Journal.h"
 
 class QCheckBox;
 class QComboBox;
@@ -60,6 +61,7 @@ class TForm1 : public QMainWindow {
   QLabel *Label1, *Label3, *Label2;
   QTreeView* ListView1;
   QPushButton *Button5, *Button6, *Button7, *Button8, *Button9, *Button10, *Button11, *Button12;
+  QPushButton* Button39;  // 撤销: undoes this window's last run
   QSplitter* Splitter1;
   QTabWidget* TabbedNotebook1;
   QStatusBar* StatusBar1;
@@ -126,6 +128,8 @@ class TForm1 : public QMainWindow {
   void Button12Click();
   void ShowReport(const ulmaro::ExecutionReport& report, const ulmaro::RenameQueue& rows);
   void Button15Click();
+  // 撤销 (also Ctrl+Z outside text fields): undoes the last run of this window.
+  void Button39Click();
   void LabeledEdit4Change();
   void LabeledEdit6Change();
   void SpinEdit4Change();
@@ -136,6 +140,8 @@ class TForm1 : public QMainWindow {
   void RadioButton3Click();
   void RadioButton14Click();
   void Button31Click();
+  // Any option of the content page changed: previews 提取改名 when chosen.
+  void ContentPageChange();
   // Page 1: string lists and list execution.
   void Button33Click();
   void Button36Click();
@@ -216,6 +222,10 @@ class TForm1 : public QMainWindow {
   // The numbering options as the page shows them; nullopt when neither
   // digits nor letters are chosen.
   std::optional<ulmaro::NumberingOptions> NumberingFromControls() const;
+  // The content page's options; an option counts only while ticked and enabled.
+  ulmaro::ContentPageOptions ContentPageFromControls() const;
+  // Previews 提取改名 over the queue; false when the options are refused.
+  bool PreviewExtractNames();
   void AddToList(StringListModel& list, const char* placeholder);
   void DeleteSelected(QTreeView* view, StringListModel& list);
   void MoveQueueRows(ulmaro::Move move, const char* status);
@@ -225,6 +235,14 @@ class TForm1 : public QMainWindow {
   void ImportList(StringListModel& list);
   bool IsDirectoryHere(const ulmaro::Bytes& name);
   void SetStartText(const ulmaro::Bytes& text);
+  // The journal of a run about to rename; null after telling why, and then
+  // the run must not happen.
+  std::unique_ptr<ulmaro::Journal> BeginJournal(const QString& rule);
+  // Ends the journal of a run and remembers it for 撤销.
+  void FinishJournal(ulmaro::Journal& journal);
+  // What the clicked 执行 button runs, in words, for the journal.
+  QString RuleInWords(const QObject* button) const;
+  void UpdateUndoButton();
 
   ulmaro::FileSystem& fs_;
   Dialogs& dialogs_;
@@ -235,4 +253,7 @@ class TForm1 : public QMainWindow {
   FileBrowser* browser_ = nullptr;
   std::function<std::tm()> clock_;  // local time; tests set their own
   QString lastOpenFile_;
+  std::string lastRunId_;    // the journal of this window's last run
+  std::size_t lastRunRenamed_ = 0;
+  bool lastRunUndoable_ = false;
 };

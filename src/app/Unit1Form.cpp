@@ -4,6 +4,8 @@
 
 #include "app/Unit1.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDropEvent>
@@ -17,7 +19,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -25,7 +29,9 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QShortcut>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -338,10 +344,14 @@ void TForm1::BuildUpperArea(QWidget* area) {
   Button7 = MakeButton(queueColumn, "Button7", "下移");
   Button8 = MakeButton(queueColumn, "Button8", "移底");
   Button9 = MakeButton(queueColumn, "Button9", "导出");
+  Button39 = MakeButton(queueColumn, "Button39", "撤销");
+  Button39->setToolTip(QStringLiteral("撤销上一次执行 (Ctrl+Z)"));
+  Button39->setEnabled(false);  // until a run of this window can be undone
   Button10 = MakeButton(queueColumn, "Button10", "帮助");
   Button11 = MakeButton(queueColumn, "Button11", "关于");
   Button12 = MakeButton(queueColumn, "Button12", "退出");
-  for (QPushButton* b : {Button5, Button6, Button7, Button8, Button9, Button10, Button11, Button12}) {
+  for (QPushButton* b :
+       {Button5, Button6, Button7, Button8, Button9, Button39, Button10, Button11, Button12}) {
     b->setFixedWidth(ButtonWidth(b, 48));
     right->addWidget(b);
   }
@@ -742,6 +752,18 @@ void TForm1::ConnectHandlers() {
   for (QPushButton* b : {Button15, Button16, Button17, Button13, Button14})
     on(b, &QPushButton::clicked, &TForm1::Button15Click);
   on(Button31, &QPushButton::clicked, &TForm1::Button31Click);
+  on(Button39, &QPushButton::clicked, &TForm1::Button39Click);
+  // Ctrl+Z for the window, but a text field keeps its own undo: it takes the
+  // key first (shortcut override), and the handler leaves focus in one alone.
+  auto* undoKey = new QShortcut(QKeySequence::Undo, this);
+  undoKey->setContext(Qt::WindowShortcut);
+  connect(undoKey, &QShortcut::activated, this, [this] {
+    const QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus) ||
+        qobject_cast<const QTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus))
+      return;
+    if (Button39->isEnabled()) Guard([this] { Button39Click(); });
+  });
 
   // Page 0.
   on(LabeledEdit4, &LabeledEdit::textChanged, &TForm1::LabeledEdit4Change);
@@ -777,6 +799,14 @@ void TForm1::ConnectHandlers() {
   for (QCheckBox* c : {CheckBox9, CheckBox10, CheckBox13, CheckBox14, CheckBox15, CheckBox16,
                        CheckBox17, CheckBox18})
     onToggle(c, &TForm1::RadioButton14Click);
+  // After the enabling above, which decides the options that count.
+  for (QRadioButton* r : {RadioButton14, RadioButton15, RadioButton16})
+    onTick(r, &TForm1::ContentPageChange);
+  for (QCheckBox* c : {CheckBox9, CheckBox10, CheckBox13, CheckBox14, CheckBox15, CheckBox16,
+                       CheckBox17, CheckBox18})
+    onToggle(c, &TForm1::ContentPageChange);
+  for (SpinEdit* e : {SpinEdit6, SpinEdit7, SpinEdit10, SpinEdit11})
+    on(e, &SpinEdit::changed, &TForm1::ContentPageChange);
 
   // Page 1 and the moves and files of the three lists.
   const std::pair<QPushButton*, void (TForm1::*)()> clicks[] = {

@@ -4,15 +4,22 @@
 
 #include <getopt.h>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
+#include "content/ContentFiles.h"
+#include "content/EditFiles.h"
+#include "content/TextLines.h"
 #include "lists/ListExecution.h"
 #include "queue/Execution.h"
+#include "queue/Journal.h"
 #include "queue/ListFiles.h"
 #include "queue/Preview.h"
+#include "queue/Undo.h"
 #include "text/Codec.h"
 #include "text/IntegerText.h"
 #include "text/Texts.h"
@@ -20,6 +27,27 @@
 namespace ulmaro {
 
 namespace {
+
+// The signal that asked a run to stop, 0 while none did.
+volatile std::sig_atomic_t stopSignal = 0;
+// Set while renames run: only then does a signal wait for the row in hand.
+volatile std::sig_atomic_t renaming = 0;
+
+void RequestStop(int signal) {
+  if (renaming != 0) {
+    stopSignal = signal;
+    return;
+  }
+  // A preview or a listing just ends, as it would without the handler.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Marks the renaming part of a run.
+struct Renaming {
+  Renaming() { renaming = 1; }
+  ~Renaming() { renaming = 0; }
+};
 
 const char* const kUsageLine =
     "用法 Usage: ulmaro-rename RULE [OPTIONS] [--apply [--backup]] [--] PATH...\n";
@@ -119,6 +147,44 @@ const std::vector<RuleSpec>& Rules() {
        "不加 --apply 时列出会改变的文件：\"文件名<TAB>替换次数\"。\n"
        "Without --apply: one line \"name<TAB>replacements\" per file that would change.\n"
        "Directories and files holding a zero byte are skipped.\n"},
+      {"edit",
+       {{"from-line", true},
+        {"to-line", true},
+        {"from-end", false},
+        {"from-char", true},
+        {"to-char", true},
+        {"trim", false},
+        {"drop-blank", false},
+        {"text", true},
+        {"stat", false}},
+       "  edit delete|insert|extract [--from-line N] [--to-line N] [--from-end] [--from-char N]\n"
+       "       [--to-char N] [--trim] [--drop-blank] [--text T] [--stat]\n"
+       "                                                      内容操作 edit lines of text files, or\n"
+       "                                                      name each file after a line of it\n",
+       "  delete         删除 each line of the range loses characters --from-char..--to-char, or its\n"
+       "                 spaces at both ends (--trim), or goes when blank (--drop-blank); with\n"
+       "                 none of these the lines of the range go\n"
+       "  insert         插入 --text goes before line --from-line (past the end: appended), or with\n"
+       "                 --from-char into each line of the range before that character\n"
+       "  extract        提取改名 each file is named after line --from-line (default: its first\n"
+       "                 line that gives a name), characters --from-char..--to-char, keeping its\n"
+       "                 extension; previewed and applied like every rule\n"
+       "  --from-line N  起始行数 the range starts at line N (from 1; default: the first)\n"
+       "  --to-line N    终止行数 the range ends at line N (default: the last)\n"
+       "  --from-end     从文件末 line numbers count from the end (1 is the last line)\n"
+       "  --from-char N  起始字符 first character of each line (characters, not bytes)\n"
+       "  --to-char N    终止字符 last character of each line\n"
+       "  --trim         删除行首末空格 spaces, tabs and full-width spaces at both ends\n"
+       "  --drop-blank   删除全部空行 empty and blank lines of the range\n"
+       "  --text T       插入内容 the text to insert (a newline in it starts another line)\n"
+       "  --stat         只列出 \"文件名<TAB>-删除行数<TAB>+新增行数\" a summary line per file\n"
+       "\n"
+       "delete 和 insert 不加 --apply 时以统一差异格式（unified diff）预览每个会改变的文件；\n"
+       "加 --apply 时原子地改写（--backup 先备份），每个文件输出 \"文件名<TAB>成功|未改变|失败\"。\n"
+       "Without --apply, delete and insert print a unified diff per file that would change; with\n"
+       "--apply each file is rewritten atomically (after a backup with --backup) and prints\n"
+       "\"name<TAB>成功|未改变|失败\". Directories are skipped; binary and Office files are skipped\n"
+       "with a note on stderr. Texts are read as UTF-8 or GB18030, as content replacement decides.\n"},
   };
   return rules;
 }
@@ -131,7 +197,9 @@ const RuleSpec* FindRule(const std::string& name) {
 
 std::string GeneralHelp() {
   std::string h = kUsageLine;
-  h += "            ulmaro-rename RULE --help\n"
+  h += "            ulmaro-rename history\n"
+       "            ulmaro-rename undo [ID] [--apply]\n"
+       "            ulmaro-rename RULE --help\n"
        "            ulmaro-rename --help | --version\n\n";
   for (const RuleSpec& r : Rules()) h += r.synopsis;
   h +=
@@ -145,6 +213,24 @@ std::string GeneralHelp() {
       "With --apply: rename (never replacing an existing entry), --backup first copies each PATH\n"
       "to name~bak.ext; prints \"old<TAB>new<TAB>成功|失败\", a reason on stderr per failed row,\n"
       "exit 1 when any row failed.\n"
+      "每一行在改完时即输出；Ctrl+C（SIGINT）或 SIGTERM 在下一项之前停止，退出码 130 或 143。\n"
+      "Each row prints as soon as it is done; SIGINT (Ctrl+C) or SIGTERM stops the run before the\n"
+      "next row, with exit status 130 or 143.\n"
+      "\n"
+      "每次执行都记入日志（$XDG_STATE_HOME/ulmaro/journal，默认 ~/.local/state/ulmaro/journal，\n"
+      "保留最近 100 次），日志无法写入时不执行。\n"
+      "Every run that renames is journaled (in $XDG_STATE_HOME/ulmaro/journal, by default\n"
+      "~/.local/state/ulmaro/journal, the last 100 runs); when the journal cannot be written,\n"
+      "nothing is renamed (exit 1).\n"
+      "  history          列出日志中的各次执行，最新的在前 lists the journaled runs, newest first:\n"
+      "                   \"ID<TAB>时间 time<TAB>目录 directory<TAB>条数 rows<TAB>成功 renamed<TAB>\n"
+      "                   失败 failed<TAB>结果 result<TAB>front end<TAB>rule\"\n"
+      "  undo [ID]        预览撤销最近一次（或 ID 开头的那次）执行 previews the undo of the last run\n"
+      "                   (or the run whose id begins with ID): \"新名<TAB>原名\" per row\n"
+      "  undo [ID] --apply  撤销：逐项改回原名，绝不覆盖 renames each entry back, never replacing,\n"
+      "                   and only when the entry is still the one the run renamed; prints\n"
+      "                   \"新名<TAB>原名<TAB>成功|失败\", a reason on stderr per skipped row;\n"
+      "                   exit 1 when a row is skipped or the run was undone already\n"
       "\n";
   h += kBytesNote;
   h +=
@@ -158,7 +244,8 @@ std::string GeneralHelp() {
       "every argument after \"--\" is a PATH, also one that begins with \"-\".\n"
       "Names print as UTF-8; undecodable bytes and control characters print as \\xHH and a\n"
       "backslash as \\\\, so every entry stays on one line.\n"
-      "Exit status: 0 done, 1 some entry fails (or would), 2 bad usage.\n";
+      "Exit status: 0 done, 1 some entry fails (or would), 2 bad usage, 130/143 stopped by\n"
+      "SIGINT/SIGTERM.\n";
   return h;
 }
 
@@ -277,12 +364,15 @@ struct Entry {
   std::string dir;   // native, absolute
   std::string name;  // native
   bool isDirectory = false;
+  std::optional<FileId> id;  // the entry's identity when it was read
 };
 
 // What the run keeps of each PATH once its row is made.
 struct Gathered {
   std::string_view name;  // native, inside its PATH argument
+  std::string_view path;  // the PATH argument without trailing "/"
   bool isDirectory = false;
+  std::optional<FileId> id;  // the entry's identity when it was stat'ed
 };
 
 // The kinds of the PATHs: a stat each, until a run of PATHs in one
@@ -291,7 +381,8 @@ struct Gathered {
 class KindLookup {
  public:
   explicit KindLookup(FileSystem& fs) : fs_(fs) {}
-  EntryKind Of(const std::string& path, const std::string& dir, const std::string& name) {
+  EntryKind Of(const std::string& path, const std::string& dir, const std::string& name,
+               std::optional<FileId>& id) {
     if (dir != dir_) {
       dir_ = dir;
       run_ = 0;
@@ -311,7 +402,7 @@ class KindLookup {
     }
     // Also for a name the listing lacks: a volume that ignores case finds
     // it under another case, as it would rename it.
-    return fs_.Kind(path);
+    return fs_.KindAndIdentity(path, id);
   }
   // Frees the listing before the preview needs the memory.
   void Release() {
@@ -343,7 +434,7 @@ std::optional<Entry> SplitPath(FileSystem& fs, KindLookup& kinds, std::string pa
     if (e.dir[0] != '/') e.dir = JoinPath(cwd, e.dir);
   }
   if (e.name == "." || e.name == "..") return std::nullopt;
-  const EntryKind kind = kinds.Of(path, e.dir, e.name);
+  const EntryKind kind = kinds.Of(path, e.dir, e.name, e.id);
   if (kind == EntryKind::Missing) return std::nullopt;
   e.isDirectory = kind == EntryKind::Directory;
   return e;
@@ -479,6 +570,41 @@ std::optional<std::vector<Bytes>> ReadList(FileSystem& fs, const Options& o, con
   return std::move(list.lines);
 }
 
+// The rule as typed, without its PATHs: the journal's rule in words.
+std::string RuleInWords(const Options& o) {
+  std::string words = o.rule->name;
+  if (std::string(o.rule->name) == "convert" && !o.positional.empty()) words += " " + o.positional[0];
+  for (const OptionSpec& spec : o.rule->options) {
+    const auto it = o.values.find(spec.name);
+    if (it == o.values.end()) continue;
+    words += std::string(" --") + spec.name;
+    if (spec.takesValue) words += " \"" + it->second + "\"";
+  }
+  if (o.has("backup")) words += " --backup";
+  return words;
+}
+
+// The journal of a run that renames; null (after saying why) when it cannot
+// be written, and then nothing may be renamed.
+std::unique_ptr<Journal> StartJournal(FileSystem& fs, const std::string& rule, std::ostream& err) {
+  std::string why;
+  auto journal = Journal::Begin(fs, DefaultJournalDirectory(), RunHeader{Frontend::Cli, rule, {}}, &why);
+  if (!journal)
+    err << "ulmaro-rename: 无法写入执行日志，未改名 cannot write the run journal, nothing renamed: "
+        << EscapeNative(why) << "\n";
+  return journal;
+}
+
+// Ends the journal and gives the exit status of the run.
+int FinishRun(Journal& journal, const ExecutionReport& report, bool anyFailed, std::ostream& err) {
+  const bool journaled = journal.Finish(report.stopped);
+  if (!journaled)
+    err << "ulmaro-rename: 执行日志未能写完 the run journal could not be completed: "
+        << EscapeNative(journal.FilePath()) << "\n";
+  if (report.stopped) return 128 + (stopSignal != 0 ? static_cast<int>(stopSignal) : SIGINT);
+  return anyFailed || !journaled ? 1 : 0;
+}
+
 // Rename by list and content replacement: the queue is the PATHs.
 int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& entries, FileSystem& fs,
              std::ostream& out, std::ostream& err) {
@@ -511,19 +637,28 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& e
       }
       return anyFailing ? 1 : 0;
     }
-    const auto report = RenameByList(rows, *olds, *news, o.has("backup"), fs, nullptr);
-    for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
+    const Renaming guard;
+    const auto journal = StartJournal(fs, RuleInWords(o), err);
+    if (!journal) return 1;
     bool anyFailed = false;
-    for (std::size_t i = 0; i < preview.renames.size(); ++i) {
-      const PlannedRename& r = preview.renames[i];
-      const bool ok = rows[i].Result == RowResult::Succeeded;
-      anyFailed |= !ok;
-      out << EscapeGb(r.from) << '\t' << EscapeGb(r.to) << '\t' << (ok ? "成功" : "失败") << '\n';
-      if (!ok)
-        PrintReason(err, EscapeGb(r.from), r.to, RenameReason(rows[i].Failure),
-                    RenameReasonEnglish(rows[i].Failure));
-    }
-    return anyFailed ? 1 : 0;
+    // Each row prints as it is done, so a stopped run shows what it did.
+    const auto report = RenameByList(
+        rows, *olds, *news, o.has("backup"), fs,
+        [&](std::size_t done, std::size_t) {
+          const std::size_t i = done - 1;
+          if (i >= preview.renames.size()) return;
+          const PlannedRename& r = preview.renames[i];
+          const bool ok = rows[i].Result == RowResult::Succeeded;
+          anyFailed |= !ok;
+          out << EscapeGb(r.from) << '\t' << EscapeGb(r.to) << '\t' << (ok ? "成功" : "失败") << '\n';
+          out.flush();
+          if (!ok)
+            PrintReason(err, EscapeGb(r.from), r.to, RenameReason(rows[i].Failure),
+                        RenameReasonEnglish(rows[i].Failure));
+        },
+        journal.get(), [](std::size_t) { return stopSignal == 0; });
+    for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
+    return FinishRun(*journal, report, anyFailed, err);
   }
 
   std::vector<Pair> pairs;
@@ -555,6 +690,183 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& e
     return 1;
   }
   return 0;
+}
+
+// The options of edit MODE, checked as the window checks them.
+std::string EditOptionsOf(const Options& o, ContentPageOptions& x) {
+  std::string problem;
+  const std::string& mode = o.positional.at(0);
+  if (mode == "delete") x.operation = ContentOperation::Delete;
+  else if (mode == "insert") x.operation = ContentOperation::Insert;
+  else if (mode == "extract") x.operation = ContentOperation::Extract;
+  else return "unknown edit mode: " + mode + " (delete, insert or extract)";
+  const auto number = [&](const char* key, bool& ticked, std::int64_t& value) {
+    ticked = o.has(key);
+    value = Number(o, key, problem).value_or(0);
+  };
+  number("from-line", x.fromLine, x.fromLineValue);
+  number("to-line", x.toLine, x.toLineValue);
+  number("from-char", x.fromChar, x.fromCharValue);
+  number("to-char", x.toChar, x.toCharValue);
+  x.fromEnd = o.has("from-end");
+  x.trim = o.has("trim");
+  x.dropBlank = o.has("drop-blank");
+  x.text = Arg(o, "text", problem);
+  if (!problem.empty()) return problem;
+  const bool del = x.operation == ContentOperation::Delete;
+  const bool ins = x.operation == ContentOperation::Insert;
+  if ((x.trim || x.dropBlank) && !del) return "--trim and --drop-blank go with delete";
+  if (o.has("text") && !ins) return "--text goes with insert";
+  if (ins && (x.toChar || x.toLine)) return "insert takes no --to-line or --to-char";
+  if (x.operation == ContentOperation::Extract && x.toLine) return "extract takes no --to-line";
+  if (o.has("stat") && !(del || ins)) return "--stat goes with delete and insert";
+  if (o.has("stat") && o.has("apply")) return "--stat is a preview; it goes without --apply";
+  if (const ContentOptionsError e = CheckContentOptions(x); e != ContentOptionsError::None)
+    return EscapeGb(ContentOptionsErrorText(e));
+  return {};
+}
+
+// A unified diff of two files' lines: one hunk per region of changed lines,
+// with 3 lines of context. The edits change lines in place, or take out or
+// put in one block, so lines are paired in order between the common start
+// and end; a middle of another length is shown as removed, then added.
+void PrintDiff(std::ostream& out, const std::string& shownPath, std::string_view before,
+               std::string_view after, TextEncoding encoding, std::size_t& removed, std::size_t& added,
+               bool print) {
+  const std::vector<TextLine> a = SplitTextLines(before), b = SplitTextLines(after);
+  std::size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head &&
+         a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+    ++tail;
+  struct Op {
+    char kind;
+    std::size_t line;  // into a for ' ' and '-', into b for '+'
+  };
+  std::vector<Op> ops;
+  for (std::size_t i = 0; i < head; ++i) ops.push_back({' ', i});
+  const std::size_t na = a.size() - head - tail, nb = b.size() - head - tail;
+  if (na == nb) {
+    for (std::size_t k = head; k < head + na; ++k) {
+      if (a[k] == b[k]) {
+        ops.push_back({' ', k});
+      } else {
+        ops.push_back({'-', k});
+        ops.push_back({'+', k});
+      }
+    }
+  } else {
+    for (std::size_t k = head; k < head + na; ++k) ops.push_back({'-', k});
+    for (std::size_t k = head; k < head + nb; ++k) ops.push_back({'+', k});
+  }
+  for (std::size_t i = a.size() - tail; i < a.size(); ++i) ops.push_back({' ', i});
+  for (const Op& op : ops) {
+    removed += op.kind == '-';
+    added += op.kind == '+';
+  }
+  if (!print || (removed == 0 && added == 0)) return;
+
+  const auto shown = [&](const std::string& text) {
+    return encoding == TextEncoding::Gb18030 ? EscapeGb(text) : EscapeNative(text);
+  };
+  out << "--- " << shownPath << "\n+++ " << shownPath << "\n";
+  constexpr std::size_t kContext = 3;
+  std::size_t oldBefore = 0, newBefore = 0;  // lines ahead of ops[i]
+  std::size_t i = 0;
+  while (i < ops.size()) {
+    std::size_t first = i;
+    while (first < ops.size() && ops[first].kind == ' ') ++first;
+    if (first == ops.size()) break;
+    std::size_t last = first;  // the last change of the hunk
+    for (std::size_t k = first; k < ops.size() && k <= last + 2 * kContext; ++k)
+      if (ops[k].kind != ' ') last = k;
+    const std::size_t start = first >= i + kContext ? first - kContext : i;
+    const std::size_t end = std::min(ops.size(), last + kContext + 1);
+    for (std::size_t k = i; k < start; ++k) {
+      ++oldBefore;
+      ++newBefore;
+    }
+    std::size_t oldCount = 0, newCount = 0;
+    for (std::size_t k = start; k < end; ++k) {
+      oldCount += ops[k].kind != '+';
+      newCount += ops[k].kind != '-';
+    }
+    out << "@@ -" << (oldCount ? oldBefore + 1 : oldBefore) << ',' << oldCount << " +"
+        << (newCount ? newBefore + 1 : newBefore) << ',' << newCount << " @@\n";
+    for (std::size_t k = start; k < end; ++k) {
+      const TextLine& line = ops[k].kind == '+' ? b[ops[k].line] : a[ops[k].line];
+      out << ops[k].kind << shown(line.text) << '\n';
+      if (line.lineBreak.empty()) out << "\\ No newline at end of file\n";
+    }
+    oldBefore += oldCount;
+    newBefore += newCount;
+    i = end;
+  }
+}
+
+// edit MODE: delete and insert preview or rewrite the files here and return
+// the exit status; extract previews the names into the rows and returns
+// nullopt, to run like every rule.
+std::optional<int> RunEdit(const Options& o, RenameQueue& rows, const std::vector<Gathered>& entries,
+                           FileSystem& fs, std::ostream& out, std::ostream& err) {
+  ContentPageOptions x;
+  const std::string problem = EditOptionsOf(o, x);
+  if (!problem.empty()) return BadUsage(err, problem);
+  if (x.operation == ContentOperation::Extract) {
+    for (const ExtractNote& note : PreviewExtractName(rows, x, fs))
+      err << "ulmaro-rename: " << EscapeGb(note.text) << "\n";
+    return std::nullopt;
+  }
+  bool anyFailed = false;
+  if (o.has("apply")) {
+    const auto results = EditFiles(rows, x, o.has("backup"), fs, nullptr);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const EditResult& r = results[i];
+      if (!r.note.empty()) err << "ulmaro-rename: " << EscapeGb(r.note) << "\n";
+      const char* said = r.outcome == EditOutcome::Edited    ? "成功"
+                         : r.outcome == EditOutcome::Unchanged ? "未改变"
+                         : r.outcome == EditOutcome::Failed    ? "失败"
+                                                               : nullptr;
+      anyFailed |= r.outcome == EditOutcome::Failed;
+      if (said) out << EscapeNative(entries[i].name) << '\t' << said << '\n';
+    }
+    return anyFailed ? 1 : 0;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (entries[i].isDirectory) continue;
+    const std::string path(entries[i].path);
+    const Bytes shownGb = rows[i].Path + "/" + rows[i].OriginalName;
+    const auto content = fs.ReadFile(path);
+    if (!content) {
+      err << "ulmaro-rename: " << EscapeGb(texts::CannotRead(shownGb)) << "\n";
+      anyFailed = true;
+      continue;
+    }
+    if (IsOfficeDocument(path, *content)) {
+      err << "ulmaro-rename: " << EscapeGb(shownGb + GbText("：不支持Office文件内容替换，跳过")) << "\n";
+      continue;
+    }
+    StringRewriteIo io(*content);
+    EncodingDecider::Choice choice;
+    const FileStatus s = RangeEditFile(io, x, nullptr, &choice);
+    if (s == FileStatus::NotText) {
+      err << "ulmaro-rename: " << EscapeGb(shownGb + GbText("：不是文本文件，跳过")) << "\n";
+      continue;
+    }
+    if (s == FileStatus::Unchanged) continue;
+    if (s != FileStatus::Done) {
+      err << "ulmaro-rename: " << EscapeGb(texts::CannotRead(shownGb)) << " (" << FileStatusText(s)
+          << ")\n";
+      anyFailed = true;
+      continue;
+    }
+    std::size_t removed = 0, added = 0;
+    const bool stat = o.has("stat");
+    PrintDiff(out, EscapeNative(path), *content, io.output(), choice.encoding, removed, added, !stat);
+    if (stat) out << EscapeNative(entries[i].name) << "\t-" << removed << "\t+" << added << '\n';
+  }
+  return anyFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -592,6 +904,113 @@ std::string EscapeGb(std::string_view gb) {
 }
 
 namespace {
+
+const char* UndoReasonChinese(const UndoRow& r) {
+  switch (r.status) {
+    case UndoStatus::Restored:
+    case UndoStatus::AlreadyRestored: return "";
+    case UndoStatus::Gone: return "已不存在";
+    case UndoStatus::Replaced: return "已被别的文件或目录代替";
+    case UndoStatus::OldNameTaken: return "原名已被占用";
+    case UndoStatus::Failed: return "改回原名失败";
+  }
+  return "";
+}
+
+const char* UndoReasonEnglish(const UndoRow& r) {
+  switch (r.status) {
+    case UndoStatus::Restored:
+    case UndoStatus::AlreadyRestored: return "";
+    case UndoStatus::Gone: return "nothing under the new name any more";
+    case UndoStatus::Replaced: return "another entry holds the new name now";
+    case UndoStatus::OldNameTaken: return "another entry holds the old name now";
+    case UndoStatus::Failed: return r.rename == RenameStatus::Done ? "failed" : RenameReasonEnglish(r.rename);
+  }
+  return "";
+}
+
+int RunHistory(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() > 1) {
+    if (args[1] == "--help" || args[1] == "-h") {
+      out << "用法 Usage: ulmaro-rename history\n"
+             "列出日志中的各次执行，最新的在前 lists the journaled runs, newest first, one per line:\n"
+             "ID<TAB>TIME (UTC)<TAB>DIRECTORY<TAB>ROWS<TAB>RENAMED<TAB>FAILED<TAB>RESULT<TAB>FRONT END<TAB>RULE\n";
+      return 0;
+    }
+    return BadUsage(err, "history takes no arguments");
+  }
+  std::vector<std::string> warnings;
+  const auto runs = ListRuns(DefaultJournalDirectory(), &warnings);
+  for (const std::string& w : warnings) err << "ulmaro-rename: skipped " << EscapeNative(w) << "\n";
+  for (const RunSummary& r : runs) {
+    std::string result = RunEndName(r.end);
+    if (!r.undoes.empty()) result += ", undo of " + r.undoes;
+    if (!r.undoneBy.empty()) result += ", undone by " + r.undoneBy;
+    out << r.id << '\t' << r.time << '\t' << EscapeNative(r.directory) << '\t' << r.rows << '\t'
+        << r.renamed << '\t' << r.failed << '\t' << result << '\t' << r.frontend << '\t'
+        << EscapeNative(r.rule) << '\n';
+  }
+  return 0;
+}
+
+int RunUndo(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+            std::ostream& err) {
+  bool apply = false;
+  std::string id;
+  bool onlyPaths = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!onlyPaths && (a == "--help" || a == "-h")) {
+      out << "用法 Usage: ulmaro-rename undo [ID] [--apply]\n"
+             "预览撤销最近一次（或 ID 开头的那次）执行；--apply 执行撤销。\n"
+             "Previews the undo of the last run (or of the run whose id begins with ID, see\n"
+             "ulmaro-rename history): \"name now<TAB>name to restore\" per row. --apply renames each\n"
+             "entry back (never replacing anything, only when it is still the entry the run renamed)\n"
+             "and prints \"name now<TAB>name restored<TAB>成功|失败\"; a reason on stderr per\n"
+             "skipped row. Exit status 1 when a row is or would be skipped, or the run was undone\n"
+             "already; 130/143 when stopped by SIGINT/SIGTERM (the undo journal says how far it got).\n";
+      return 0;
+    }
+    if (!onlyPaths && a == "--apply") apply = true;
+    else if (!onlyPaths && a == "--") onlyPaths = true;
+    else if (!onlyPaths && a.rfind("-", 0) == 0) return BadUsage(err, "unknown option for undo: " + a);
+    else if (id.empty()) id = a;
+    else return BadUsage(err, "undo takes one ID");
+  }
+  UndoOptions options;
+  options.apply = apply;
+  options.frontend = Frontend::Cli;
+  options.stop = [] { return stopSignal != 0; };
+  bool anySkipped = false;
+  options.onRow = [&](const UndoRow& r) {
+    const bool ok = r.status == UndoStatus::Restored || r.status == UndoStatus::AlreadyRestored;
+    anySkipped |= !ok;
+    out << EscapeNative(r.from) << '\t' << EscapeNative(r.to);
+    if (apply) out << '\t' << (ok ? "成功" : "失败");
+    out << '\n';
+    out.flush();
+    if (!ok)
+      err << "ulmaro-rename: " << EscapeNative(r.from) << " → " << EscapeNative(r.to) << ": "
+          << UndoReasonChinese(r) << " (" << UndoReasonEnglish(r) << ")\n";
+  };
+  std::vector<std::string> warnings;
+  std::optional<Renaming> guard;
+  if (apply) guard.emplace();
+  const UndoReport report = UndoRun(fs, DefaultJournalDirectory(), id, options, &warnings);
+  for (const std::string& w : warnings) err << "ulmaro-rename: skipped " << EscapeNative(w) << "\n";
+  if (!report.error.empty()) {
+    err << "ulmaro-rename: " << EscapeNative(report.error) << "\n";
+    return 1;
+  }
+  if (!report.alreadyUndoneBy.empty()) {
+    err << "ulmaro-rename: 这次执行已撤销 run " << report.runId << " was undone already by "
+        << report.alreadyUndoneBy << "\n";
+    return 1;
+  }
+  if (report.stopped) return 128 + static_cast<int>(stopSignal);
+  return anySkipped ? 1 : 0;
+}
+
 int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                     std::ostream& err) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
@@ -602,6 +1021,8 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     out << "ulmaro-rename " ULMARO_VERSION "\n";
     return 0;
   }
+  if (!args.empty() && args[0] == "history") return RunHistory(args, out, err);
+  if (!args.empty() && args[0] == "undo") return RunUndo(args, fs, out, err);
   std::string problem;
   const auto options = Parse(args, problem);
   if (!options) return BadUsage(err, problem);
@@ -611,8 +1032,10 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     return 0;
   }
   const bool convert = std::string(o.rule->name) == "convert";
+  const bool edit = std::string(o.rule->name) == "edit";
   if (convert && o.positional.empty()) return BadUsage(err, "convert needs a MODE");
-  const std::size_t firstPath = convert ? 1 : 0;
+  if (edit && o.positional.empty()) return BadUsage(err, "edit needs delete, insert or extract");
+  const std::size_t firstPath = convert || edit ? 1 : 0;
   if (o.positional.size() <= firstPath) return BadUsage(err, "no PATH given");
   if (o.has("backup") && !o.has("apply")) return BadUsage(err, "--backup needs --apply");
 
@@ -642,15 +1065,19 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     // The name is the end of its PATH, past any trailing "/".
     std::string_view name = p;
     while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
-    entries.push_back({name.substr(name.rfind('/') + 1), e->isDirectory});
+    entries.push_back({name.substr(name.rfind('/') + 1), name, e->isDirectory, e->id});
   }
   kinds.Release();
 
   const std::string rule = o.rule->name;
   if (rule == "list" || rule == "content") return RunLists(o, rows, entries, fs, out, err);
 
-  problem = PreviewRule(o, rows, entries, fs);
-  if (!problem.empty()) return BadUsage(err, problem);
+  if (edit) {
+    if (const auto code = RunEdit(o, rows, entries, fs, out, err)) return *code;
+  } else {
+    problem = PreviewRule(o, rows, entries, fs);
+    if (!problem.empty()) return BadUsage(err, problem);
+  }
 
   if (!o.has("apply")) {
     bool anyFailing = false;
@@ -665,22 +1092,45 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     return anyFailing ? 1 : 0;
   }
 
-  const auto report = ExecuteQueue(rows, o.has("backup"), fs, nullptr);
-  for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
+  const Renaming guard;
+  const auto journal = StartJournal(fs, RuleInWords(o), err);
+  if (!journal) return 1;
   bool anyFailed = false;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const bool ok = rows[i].Result == RowResult::Succeeded;
-    anyFailed |= !ok;
-    const std::string shown = EscapeNative(entries[i].name);
-    out << shown << '\t' << EscapeGb(rows[i].NewName) << '\t' << (ok ? "成功" : "失败") << '\n';
-    if (!ok)
-      PrintReason(err, shown, rows[i].NewName, RenameReason(rows[i].Failure),
-                  RenameReasonEnglish(rows[i].Failure));
-  }
-  return anyFailed ? 1 : 0;
+  const auto report = ExecuteQueue(
+      rows, o.has("backup"), fs,
+      [&](std::size_t done, std::size_t) {
+        const std::size_t i = done - 1;
+        const bool ok = rows[i].Result == RowResult::Succeeded;
+        anyFailed |= !ok;
+        const std::string shown = EscapeNative(entries[i].name);
+        out << shown << '\t' << EscapeGb(rows[i].NewName) << '\t' << (ok ? "成功" : "失败") << '\n';
+        out.flush();
+        if (!ok)
+          PrintReason(err, shown, rows[i].NewName, RenameReason(rows[i].Failure),
+                      RenameReasonEnglish(rows[i].Failure));
+      },
+      journal.get(),
+      [&](std::size_t i) {
+        if (stopSignal != 0) return false;
+        // The identity read with the PATH spares the journal a second look;
+        // PATHs answered by a listing have none, and the journal looks itself.
+        if (entries[i].id) journal->ExpectIdentity(entries[i].id);
+        return true;
+      });
+  for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
+  return FinishRun(*journal, report, anyFailed, err);
 }
 
 }  // namespace
+
+void CatchStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = RequestStop;
+  action.sa_flags = SA_RESTART;  // only a flag is set: output carries on
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
            std::ostream& err) {

@@ -7,8 +7,13 @@
 
 namespace ulmaro {
 
+// Makes SIGINT and SIGTERM stop a run that renames before its next row
+// (RunCli then finishes the journal and answers 128 + the signal's number);
+// at any other time they end the process as usual.
+void CatchStopSignals();
+
 // ulmaro-rename: the arguments after the program name. Returns the exit
-// status: 0 done, 1 some row failed, 2 bad usage.
+// status: 0 done, 1 some row failed, 2 bad usage, 130/143 stopped by SIGINT/SIGTERM.
 int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
            std::ostream& err);
 

@@ -10,12 +10,17 @@ namespace ulmaro {
 
 ExecutionReport RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldList,
                              const std::vector<Bytes>& newList, bool backup, FileSystem& fs,
-                             const ProgressFn& progress, RunObserver* observer) {
+                             const ProgressFn& progress, RunObserver* observer,
+                             const RowGate& beforeRow) {
   ExecutionReport report;
   if (queue.empty()) return report;
   const Bytes dir = queue[0].Path;
   const std::size_t n = std::min({oldList.size(), newList.size(), queue.size()});
   for (std::size_t i = 0; i < n; ++i) {
+    if (beforeRow && !beforeRow(i)) {
+      report.stopped = true;
+      break;
+    }
     QueueItem& row = queue[i];
     const Bytes& from = oldList[i];
     const Bytes to = ListRenameTarget(from, newList[i]);

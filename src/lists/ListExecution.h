@@ -16,10 +16,12 @@ namespace ulmaro {
 // Renames, in the directory of the first queue row, old[i] to new[i] plus
 // old[i]'s extension, for every row of `oldList`; queue row i gets the
 // outcome. The caller makes sure queue and new list are long enough.
-// `observer` (the run journal) hears of every backup and rename.
+// `observer` (the run journal) hears of every backup and rename; `beforeRow`
+// can stop the run between rows, as in ExecuteQueue.
 ExecutionReport RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldList,
                              const std::vector<Bytes>& newList, bool backup, FileSystem& fs,
-                             const ProgressFn& progress, RunObserver* observer = nullptr);
+                             const ProgressFn& progress, RunObserver* observer = nullptr,
+                             const RowGate& beforeRow = {});
 
 // Something a content run tells about one row without stopping: a file
 // skipped as not regular, or read in an encoding that was a close call.

@@ -150,6 +150,13 @@ class FileSystem {
     return std::nullopt;
   }
 
+  // Kind and Identify together (one look at the entry where the system
+  // allows): `id` gets the entry's identity, nullopt when it has none.
+  virtual EntryKind KindAndIdentity(const std::string& path, std::optional<FileId>& id) {
+    id = Identify(path);
+    return Kind(path);
+  }
+
   virtual std::string CurrentDirectory() = 0;
   virtual bool SetCurrentDirectory(const std::string& dir) = 0;
 
@@ -175,6 +182,22 @@ class FileSystem {
 
   // A whole regular file; nullopt for anything else or when unreadable.
   virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+  // At most the first `maxBytes` of a regular file, read-only: a file the
+  // user may only read is read all the same, and nothing but a regular file
+  // is opened (no FIFO blocks, no device acts). `complete` tells whether
+  // that was the whole file. nullopt for anything else or when unreadable.
+  struct Prefix {
+    std::string bytes;
+    bool complete = false;
+  };
+  // (This fallback reads the whole file; the real one stops at maxBytes.)
+  virtual std::optional<Prefix> ReadPrefix(const std::string& path, std::size_t maxBytes) {
+    auto whole = ReadFile(path);
+    if (!whole) return std::nullopt;
+    const bool complete = whole->size() <= maxBytes;
+    if (!complete) whole->resize(maxBytes);
+    return Prefix{std::move(*whole), complete};
+  }
   // Creates or replaces a file as a whole: afterwards it holds either the
   // old or the new bytes, never a mix. An existing file is rewritten as
   // RewriteFile does.

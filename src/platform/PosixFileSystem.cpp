@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -614,6 +615,24 @@ std::optional<FileId> PosixFileSystem::Identify(const std::string& path) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
 }
 
+EntryKind PosixFileSystem::KindAndIdentity(const std::string& path, std::optional<FileId>& id) {
+  struct statx sx;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0) {
+    if (errno == ENOSYS) return FileSystem::KindAndIdentity(path, id);
+    id.reset();
+    return EntryKind::Missing;
+  }
+  id = FileId{::makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, 0};
+  if (sx.stx_mask & STATX_BTIME)
+    id->birth = static_cast<std::uint64_t>(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
+  if (S_ISDIR(sx.stx_mode)) return EntryKind::Directory;
+  if (!S_ISLNK(sx.stx_mode)) return EntryKind::File;
+  // A link counts as what it leads to, as in Kind.
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::File;
+}
+
 std::string PosixFileSystem::CurrentDirectory() {
   std::string buf(256, '\0');
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
@@ -731,6 +750,32 @@ std::optional<std::string> PosixFileSystem::ReadFile(const std::string& path) {
     }
     data.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+std::optional<FileSystem::Prefix> PosixFileSystem::ReadPrefix(const std::string& path,
+                                                               std::size_t maxBytes) {
+  Opened o;
+  if (OpenRegular(path, o) != FileStatus::Done) return std::nullopt;
+  Prefix p;
+  p.bytes.resize(std::min<std::size_t>(maxBytes, 1 << 16));
+  std::size_t have = 0;
+  while (true) {
+    // One byte more than asked tells whether the file goes on.
+    if (have == p.bytes.size()) {
+      if (have > maxBytes) break;
+      p.bytes.resize(std::min(maxBytes + 1, std::max<std::size_t>(have * 2, 1)));
+    }
+    const ssize_t n = ::read(o.file.fd, p.bytes.data() + have, p.bytes.size() - have);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    have += static_cast<std::size_t>(n);
+  }
+  p.complete = have <= maxBytes;
+  p.bytes.resize(std::min(have, maxBytes));
+  return p;
 }
 
 FileStatus PosixFileSystem::RewriteFile(const std::string& path, const RewriteFn& transform) {

@@ -34,12 +34,14 @@ class PosixFileSystem : public FileSystem {
   bool Exists(const std::string& path) override;
   EntryKind Kind(const std::string& path) override;
   std::optional<FileId> Identify(const std::string& path) override;
+  EntryKind KindAndIdentity(const std::string& path, std::optional<FileId>& id) override;
   std::string CurrentDirectory() override;
   bool SetCurrentDirectory(const std::string& dir) override;
   RenameStatus RenameNoReplace(const std::string& from, const std::string& to) override;
   std::unique_ptr<DirectoryRenamer> RenamerIn(const std::string& dir) override;
   FileStatus CopyNoOverwrite(const std::string& from, const std::string& to) override;
   std::optional<std::string> ReadFile(const std::string& path) override;
+  std::optional<Prefix> ReadPrefix(const std::string& path, std::size_t maxBytes) override;
   bool WriteFileAtomic(const std::string& path, const std::string& data) override;
   FileStatus RewriteFile(const std::string& path, const RewriteFn& transform) override;
   void RemoveStaleTemporaries(const std::string& dir) override;

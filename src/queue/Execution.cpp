@@ -112,7 +112,7 @@ const std::string* NativeText(const Bytes& gb, std::string& store) {
 }  // namespace
 
 ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
-                             RunObserver* observer) {
+                             RunObserver* observer, const RowGate& beforeRow) {
   ExecutionReport report;
   const std::size_t n = queue.size();
   // Rows of one directory come in runs: the directory is converted and
@@ -123,6 +123,10 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   const std::string* dir = nullptr;
   std::unique_ptr<DirectoryRenamer> renamer;
   for (std::size_t i = 0; i < n; ++i) {
+    if (beforeRow && !beforeRow(i)) {
+      report.stopped = true;
+      break;
+    }
     QueueItem& row = queue[i];
     if (!runPath || row.Path != *runPath) {
       runPath = &row.Path;

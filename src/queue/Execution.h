@@ -38,6 +38,8 @@ struct ExecutionReport {
   // Rows whose entry a blocked case-only rename left under another name,
   // with that name (native).
   std::vector<std::pair<std::size_t, std::string>> stranded;
+  // The run was told to stop (RowGate) before its last row.
+  bool stopped = false;
   bool empty() const { return failedBackups.empty() && stranded.empty(); }
   // One line per item: "备份失败：..." and "文件现在的名称：...".
   std::vector<Bytes> Lines(const RenameQueue& queue) const;
@@ -69,11 +71,14 @@ RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& f
 
 // Backs up (on request) and renames every row in order, writing the outcome
 // (Result, Failure) into it and clearing its verdict; `progress` is told
-// after each row. An undecodable or refused row fails with InvalidName
+// after each row. `beforeRow`, when set, is asked before row i is touched:
+// false stops the run there, leaving that row and the rest as they were (a
+// signal stops a command-line run between rows). An undecodable or refused row fails with InvalidName
 // untried and without a backup. `observer` (the run journal) hears of every
 // backup made and every rename tried.
 using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;
+using RowGate = std::function<bool(std::size_t row)>;
 ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
-                             RunObserver* observer = nullptr);
+                             RunObserver* observer = nullptr, const RowGate& beforeRow = {});
 
 }  // namespace ulmaro

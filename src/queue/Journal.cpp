@@ -394,7 +394,8 @@ bool Journal::BeforeRename(const std::string& dir, const std::string& from,
                            const std::string& to) {
   if (finished_ || broken_) return false;
   if (pending_) AfterRename(RenameStatus::Failed);  // an outcome never told
-  const auto id = fs_.Identify(JoinPath(dir, from));
+  const auto id = hint_ ? *hint_ : fs_.Identify(JoinPath(dir, from));
+  hint_.reset();
   // The previous row's outcome travels with this intent: one write(2) per
   // row, and both are in the kernel before this rename.
   std::string& rec = outcome_;

@@ -74,6 +74,12 @@ class Journal final : public RunObserver {
   void AfterRename(RenameStatus status) override;
   void BackupMade(const std::string& from, const std::string& to) override;
 
+  // The identity of the entry the next BeforeRename renames, taken by the
+  // caller earlier (the command line reads it with each PATH), so the row
+  // needs no second look. Used once. An id taken earlier is safe: should the
+  // entry be swapped meanwhile, undo finds a stranger and refuses it.
+  void ExpectIdentity(std::optional<FileId> id) { hint_ = id; }
+
   // The end record and fdatasync. `stopped`: the run ended before its last
   // row on request (a signal, the user). False when the journal could not
   // be completed.
@@ -95,6 +101,7 @@ class Journal final : public RunObserver {
   std::string outcome_;  // records not yet written, then the record being written
   std::size_t rows_ = 0, renamed_ = 0, failed_ = 0;
   bool pending_ = false, broken_ = false, finished_ = false;
+  std::optional<std::optional<FileId>> hint_;  // from ExpectIdentity
 };
 
 // ---- reading ----

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "content/EditFiles.h"
+#include "content/ExtractName.h"
+#include "content/TextLines.h"
 #include "lists/LineBuffer.h"
 #include "platform/NameSet.h"
 #include "queue/Execution.h"
@@ -509,6 +512,75 @@ std::size_t CountReplacements(std::string_view content, const std::vector<Pair>&
 }
 
 }  // namespace
+
+namespace {
+
+// The start of a file read for its name; a file whose name lies further on
+// is read whole.
+constexpr std::size_t kExtractPrefix = 64 * 1024;
+
+// The name `bytes` gives, in the encoding its lines decide.
+Bytes NameFromContent(std::string_view bytes, const ContentPageOptions& o, const Bytes& original) {
+  EncodingDecider decider;
+  ForEachTextLine(bytes, [&](std::string_view line, std::string_view) { decider.AddLine(line); });
+  return ExtractName(bytes, decider.Decide().encoding, o, original);
+}
+
+}  // namespace
+
+std::vector<ExtractNote> PreviewExtractName(RenameQueue& queue, const ContentPageOptions& o,
+                                            FileSystem& fs) {
+  std::vector<ExtractNote> notes;
+  if (queue.empty()) return notes;
+  const bool whole = ExtractNeedsLineCount(o);
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    QueueItem& row = queue[i];
+    row.NewName = row.OriginalName;
+    const auto file = NativePathOf(row);
+    if (!file) continue;  // judged Undecodable
+    const Bytes shown = row.Path + "/" + row.OriginalName;
+    const auto note = [&](const char* why) { notes.push_back({i, shown + GbText(why)}); };
+    if (fs.Kind(*file) == EntryKind::Directory) continue;
+    std::optional<FileSystem::Prefix> read;
+    if (whole) {
+      if (auto all = fs.ReadFile(*file)) read = FileSystem::Prefix{std::move(*all), true};
+    } else {
+      read = fs.ReadPrefix(*file, kExtractPrefix);
+    }
+    if (!read) {
+      note("：不是普通文件或无法读取，保留原名");
+      continue;
+    }
+    if (IsOfficeDocument(*file, read->bytes)) {
+      note("：不支持Office文件，保留原名");
+      continue;
+    }
+    if (read->bytes.find('\0') != std::string::npos) {
+      note("：不是文本文件，保留原名");
+      continue;
+    }
+    std::string_view bytes = read->bytes;
+    // A cut file ends with a piece of a line: leave it out.
+    if (!read->complete) bytes = bytes.substr(0, bytes.find_last_of("\r\n") + 1);
+    Bytes name = NameFromContent(bytes, o, row.OriginalName);
+    if (name.empty() && !read->complete) {
+      if (auto all = fs.ReadFile(*file)) {
+        if (all->find('\0') != std::string::npos) {
+          note("：不是文本文件，保留原名");
+          continue;
+        }
+        name = NameFromContent(*all, o, row.OriginalName);
+      }
+    }
+    if (name.empty()) {
+      note("：没有可作名称的文字，保留原名");
+      continue;
+    }
+    row.NewName = std::move(name);
+  }
+  JudgeQueue(queue, fs);
+  return notes;
+}
 
 ContentPreview PreviewContent(const RenameQueue& queue, const std::vector<Pair>& pairs,
                               const DirectoryTest& isDirectory, FileSystem& fs) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "content/RangeEdit.h"
 #include "lists/Replace.h"
 #include "platform/FileSystem.h"
 #include "queue/QueueItem.h"
@@ -186,6 +187,21 @@ struct ConversionOptions {
   Bytes separator;
 };
 void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs);
+
+// 提取改名: each queued regular file is named after a line of its content
+// (content/ExtractName.h). Rows whose content gives no name keep their name
+// (Unchanged), and each one but a directory gets a note saying why: a
+// special file, a file that cannot be read, a binary (a zero byte) or
+// Office file, or no line that gives a name. Reads only as much of a file
+// as the name needs (its start, unless lines count from the end); the
+// encoding is decided from what was read. The options must have passed
+// CheckContentOptions with operation Extract.
+struct ExtractNote {
+  std::size_t row = 0;
+  Bytes text;  // GB18030, naming the file
+};
+std::vector<ExtractNote> PreviewExtractName(RenameQueue& queue, const ContentPageOptions& o,
+                                            FileSystem& fs);
 
 // ---- Rename by list ----
 

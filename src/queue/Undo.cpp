@@ -38,6 +38,10 @@ UndoReport UndoJournalRun(FileSystem& fs, const JournalRun& run, const UndoOptio
   const std::size_t total = run.rows.size();
   std::size_t done = 0;
   for (auto it = run.rows.rbegin(); it != run.rows.rend(); ++it) {
+    if (options.apply && options.stop && options.stop()) {
+      report.stopped = true;
+      break;
+    }
     const JournalRow& row = *it;
     ++done;
     // Failed rows changed nothing; a rename to the same name neither.
@@ -154,7 +158,7 @@ UndoReport UndoRun(FileSystem& fs, const std::string& journalDir, const std::str
   }
   report = UndoJournalRun(fs, *run, options, journal.get());
   report.undoRunId = journal->Id();
-  if (!journal->Finish()) report.error = journal->FilePath() + ": the journal could not be completed";
+  if (!journal->Finish(report.stopped)) report.error = journal->FilePath() + ": the journal could not be completed";
   return report;
 }
 

@@ -55,6 +55,7 @@ struct UndoReport {
   std::vector<UndoRow> rows;    // in the order of the undo (the run's order reversed)
   std::size_t restored = 0;     // rows Restored or AlreadyRestored
   std::size_t skipped = 0;      // all other rows
+  bool stopped = false;         // `stop` ended the undo before its last row
 };
 
 struct UndoOptions {
@@ -62,6 +63,7 @@ struct UndoOptions {
   Frontend frontend = Frontend::Window;
   ProgressFn progress;                         // after each row
   std::function<void(const UndoRow&)> onRow;   // each row as it is settled
+  std::function<bool()> stop;                  // asked before each rename back: true stops
 };
 
 // Undoes the run `runId` of the journal in `journalDir` (the newest run

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "FakeFileSystem.h"
 #include "TempDir.h"
 #include "cli/Cli.h"
 #include "platform/PosixFileSystem.h"
+#include "platform/PrivateFiles.h"
+#include "queue/Journal.h"
 
 using namespace ulmaro;
 
@@ -249,4 +258,259 @@ TEST(Cli, ContentStopsAtAFileThatCannotBeWritten) {
   EXPECT_NE(err.str().find("2.txt"), std::string::npos);
   EXPECT_EQ(*fs.ReadFile("/d/2.txt"), "a");
   EXPECT_EQ(*fs.ReadFile("/d/3.txt"), "a");
+}
+
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved_) ::setenv(name_, saved_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+}  // namespace
+
+TEST(Cli, HistoryListsRunsAndUndoRestoresThemOnce) {
+  TempDir d, state;
+  const ScopedEnv env("XDG_STATE_HOME", state.path());
+  d.WriteFile("a1", "1");
+  d.WriteFile("a2", "2");
+  EXPECT_EQ(Cli(d, {"undo"}).status, 1);  // nothing to undo yet
+  auto r = Cli(d, {"replace", "--find", "a", "--with", "b", "--apply", "a1", "a2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  r = Cli(d, {"history"});
+  EXPECT_EQ(r.status, 0);
+  const auto tabs = [](const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+    return fields;
+  };
+  auto fields = tabs(r.out.substr(0, r.out.find('\n')));
+  ASSERT_EQ(fields.size(), 9u) << r.out;
+  const std::string runId = fields[0];
+  EXPECT_EQ(fields[2], d.path());
+  EXPECT_EQ((std::vector<std::string>(fields.begin() + 3, fields.end())),
+            (std::vector<std::string>{"2", "2", "0", "complete", "cli",
+                                      "replace --find \"a\" --with \"b\""}));
+
+  // A preview touches nothing; rows come in the order they are undone.
+  r = Cli(d, {"undo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "b2\ta2\nb1\ta1\n");
+  EXPECT_TRUE(d.Exists("b1"));
+
+  r = Cli(d, {"undo", runId.substr(0, 15), "--apply"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "b2\ta2\t成功\nb1\ta1\t成功\n");
+  EXPECT_EQ(d.ReadFile("a1"), "1");
+  EXPECT_EQ(d.ReadFile("a2"), "2");
+  EXPECT_FALSE(d.Exists("b1"));
+
+  r = Cli(d, {"undo", runId, "--apply"});  // the second time does nothing
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("undone already"), std::string::npos) << r.err;
+  EXPECT_EQ(d.ReadFile("a1"), "1");
+
+  r = Cli(d, {"history"});
+  fields = tabs(r.out.substr(0, r.out.find('\n')));
+  ASSERT_EQ(fields.size(), 9u);
+  EXPECT_EQ(fields[6], "complete, undo of " + runId);
+  EXPECT_NE(r.out.find("complete, undone by " + fields[0]), std::string::npos) << r.out;
+
+  // The undo is a run of its own: undoing the newest run renames again.
+  r = Cli(d, {"undo", "--apply"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(d.Exists("b1") && d.Exists("b2"));
+
+  EXPECT_EQ(Cli(d, {"undo", "x", "y"}).status, 2);
+  EXPECT_EQ(Cli(d, {"undo", "--bogus"}).status, 2);
+  EXPECT_EQ(Cli(d, {"undo", "no-such-run"}).status, 1);
+}
+
+TEST(Cli, UndoSkipsAnEntryThatIsNoLongerTheRunsOwn) {
+  TempDir d, state;
+  const ScopedEnv env("XDG_STATE_HOME", state.path());
+  d.WriteFile("a1", "1");
+  d.WriteFile("a2", "2");
+  ASSERT_EQ(Cli(d, {"replace", "--find", "a", "--with", "b", "--apply", "a1", "a2"}).status, 0);
+  ::unlink((d / "b2").c_str());
+  d.WriteFile("b2", "stranger");  // another entry under the run's name
+  auto r = Cli(d, {"undo", "--apply"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "b2\ta2\t失败\nb1\ta1\t成功\n");
+  EXPECT_NE(r.err.find("b2 → a2: "), std::string::npos) << r.err;
+  EXPECT_EQ(d.ReadFile("b2"), "stranger");
+  EXPECT_FALSE(d.Exists("a2"));
+  EXPECT_EQ(d.ReadFile("a1"), "1");
+}
+
+TEST(Cli, NothingIsRenamedWithoutAJournal) {
+  TempDir d;
+  d.WriteFile("state", "a file where the state directory should be");
+  const ScopedEnv env("XDG_STATE_HOME", d / "state");
+  d.WriteFile("a1", "1");
+  d.WriteFile("old", "a1\n");
+  d.WriteFile("new", "c1\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"replace", "--find", "a", "--with", "b", "--apply", "a1"},
+        std::vector<std::string>{"list", "--old-list", "old", "--new-list", "new", "--apply", "a1"}}) {
+    const auto r = Cli(d, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("cannot write the run journal"), std::string::npos) << r.err;
+    EXPECT_TRUE(d.Exists("a1"));
+  }
+}
+
+// The real program, stopped by SIGINT soon after its first row: every row it
+// printed is done on disk and in the journal, and no other.
+TEST(Cli, AnInterruptedRunPrintsWhatItDid) {
+  TempDir d, state;
+  const ScopedEnv env("XDG_STATE_HOME", state.path());
+  // More rows than a pipe holds: the program blocks on its output until read.
+  const int n = 20000;
+  std::vector<std::string> args = {ULMARO_RENAME_BINARY, "replace", "--find", "f", "--with", "g",
+                                   "--apply", "--"};
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "f" + std::to_string(100000 + i);
+    d.WriteFile(name, "");
+    args.push_back(name);
+  }
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    if (::chdir(d.path().c_str()) != 0) ::_exit(120);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(121);
+  }
+  ::close(out[1]);
+  std::string printed;
+  char buf[65536];
+  bool signalled = false;
+  while (true) {
+    const ssize_t got = ::read(out[0], buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    printed.append(buf, static_cast<std::size_t>(got));
+    if (!signalled && printed.find('\n') != std::string::npos) {
+      ::kill(child, SIGINT);
+      signalled = true;
+    }
+  }
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+
+  std::istringstream lines(printed);
+  std::size_t rows = 0;
+  for (std::string line; std::getline(lines, line); ++rows) {
+    const std::string from = "f" + std::to_string(100000 + rows);
+    const std::string to = "g" + std::to_string(100000 + rows);
+    ASSERT_EQ(line, from + "\t" + to + "\t成功");
+  }
+  ASSERT_GT(rows, 0u);
+  ASSERT_LT(rows, static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const bool done = static_cast<std::size_t>(i) < rows;
+    const std::string suffix = std::to_string(100000 + i);
+    ASSERT_EQ(d.Exists("g" + suffix), done) << i;
+    ASSERT_EQ(d.Exists("f" + suffix), !done) << i;
+  }
+  const auto runs = ListRuns(DefaultJournalDirectory(), nullptr);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].rows, rows);
+  EXPECT_EQ(runs[0].renamed, rows);
+  EXPECT_EQ(runs[0].end, RunEnd::Stopped);
+
+  // And the undo puts every name back.
+  const auto undo = Cli(d, {"undo", "--apply"});
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  for (int i = 0; i < n; ++i) ASSERT_TRUE(d.Exists("f" + std::to_string(100000 + i))) << i;
+}
+
+TEST(Cli, EditPreviewsADiffAndWritesWithApply) {
+  TempDir d;
+  std::string text;
+  for (int i = 1; i <= 12; ++i) text += "  line " + std::to_string(i) + "\n";
+  d.WriteFile("a.txt", text);
+  d.WriteFile("b.docx", "PK\x03\x04 x");
+  d.MakeDir("sub");
+  auto r = Cli(d, {"edit", "delete", "--trim", "--from-line", "2", "--to-line", "2", "a.txt", "b.docx",
+                   "sub"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string path = "a.txt";  // labelled as the PATH was given, as diff does
+  EXPECT_EQ(r.out, "--- " + path + "\n+++ " + path +
+                       "\n@@ -1,5 +1,5 @@\n   line 1\n-  line 2\n+line 2\n   line 3\n   line 4\n   line 5\n");
+  EXPECT_NE(r.err.find("b.docx"), std::string::npos);
+  EXPECT_EQ(d.ReadFile("a.txt"), text);
+
+  // Lines 11..12 go; every trimmed line is paired with its old form.
+  r = Cli(d, {"edit", "delete", "--from-line", "11", "--stat", "a.txt"});
+  EXPECT_EQ(r.out, "a.txt\t-2\t+0\n");
+  r = Cli(d, {"edit", "delete", "--trim", "--from-line", "12", "--to-line", "1", "--from-end", "a.txt"});
+  EXPECT_NE(r.out.find("@@ -1,12 +1,12 @@\n-  line 1\n+line 1\n-  line 2\n"), std::string::npos);
+
+  r = Cli(d, {"edit", "insert", "--text", "新", "--from-line", "13", "--apply", "--backup", "a.txt", "sub"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\t成功\n");
+  EXPECT_EQ(d.ReadFile("a.txt"), text + "新\n");
+  EXPECT_EQ(d.ReadFile("a~bak.txt"), text);
+  r = Cli(d, {"edit", "delete", "--drop-blank", "--apply", "a.txt"});
+  EXPECT_EQ(r.out, "a.txt\t未改变\n");
+}
+
+TEST(Cli, EditExtractNamesLikeEveryRule) {
+  TempDir d;
+  d.WriteFile("a.txt", "\n  标题:一 \nbody\n");
+  d.WriteFile("z.bin", std::string("a\0b", 3));
+  auto r = Cli(d, {"edit", "extract", "a.txt", "z.bin"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\t标题一.txt\nz.bin\tz.bin\n");  // ":" cannot stand in a name
+  EXPECT_NE(r.err.find("z.bin"), std::string::npos);
+  r = Cli(d, {"edit", "extract", "--from-line", "3", "--apply", "a.txt"});
+  EXPECT_EQ(r.out, "a.txt\tbody.txt\t成功\n");
+  EXPECT_TRUE(d.Exists("body.txt"));
+}
+
+TEST(Cli, EditRefusesOptionsThatDoNotFit) {
+  TempDir d;
+  d.WriteFile("a.txt", "a\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"edit", "delete", "a.txt"},            // nothing to delete
+        {"edit", "insert", "a.txt"},                                     // no text
+        {"edit", "insert", "--text", "a\nb", "--from-char", "2", "a.txt"},
+        {"edit", "extract", "--trim", "a.txt"},
+        {"edit", "extract", "--to-line", "2", "a.txt"},
+        {"edit", "rotate", "a.txt"},
+        {"edit", "delete", "--trim", "--stat", "--apply", "a.txt"},
+        {"edit"}}) {
+    const auto r = Cli(d, args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(d.ReadFile("a.txt"), "a\n");
 }

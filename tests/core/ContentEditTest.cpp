@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "FakeFileSystem.h"
 #include "Gb.h"
+#include "content/EditFiles.h"
 #include "content/ContentFiles.h"
 #include "content/ExtractName.h"
 #include "content/RangeEdit.h"
 #include "content/TextLines.h"
+#include "queue/Preview.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;
@@ -457,4 +460,88 @@ TEST(ExtractName, StopsReadingOnceDecided) {
   EXPECT_FALSE(last.Feed("one"));
   EXPECT_FALSE(last.Feed("two"));
   EXPECT_EQ(last.Name(), "two");
+}
+
+// ---- Running the page over queued files ----
+
+TEST(EditFiles, OfficeDocumentsByMagicAndName) {
+  const std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 rest", 13);
+  EXPECT_TRUE(IsOfficeDocument("a.doc", ole));
+  EXPECT_TRUE(IsOfficeDocument("a.txt", ole));  // an OLE file is one whatever its name
+  EXPECT_TRUE(IsOfficeDocument("/d/Report.DOCX", "PK\x03\x04..."));
+  EXPECT_TRUE(IsOfficeDocument("a.odt", "PK\x03\x04"));
+  EXPECT_FALSE(IsOfficeDocument("a.zip", "PK\x03\x04..."));
+  EXPECT_FALSE(IsOfficeDocument("a.docx", "plain text"));
+  EXPECT_FALSE(IsOfficeDocument("a.docx", "PK"));
+}
+
+TEST(EditFiles, EachFileOnItsOwnAFailureEndsNoRun) {
+  FakeFileSystem fs;
+  fs.AddDir("/d");
+  fs.AddDir("/d/sub");
+  fs.AddFile("/d/a.txt", "1\n2\n3\n");
+  fs.AddFile("/d/b.txt", "1\n2\n");
+  fs.AddFile("/d/c.txt", "only\n");
+  fs.AddFile("/d/d.xlsx", "PK\x03\x04\n2\n");
+  fs.AddFile("/d/e.bin", std::string("1\n\0\n", 4));
+  fs.failWrite.insert("/d/b.txt");
+  RenameQueue q;
+  for (const char* n : {"sub", "a.txt", "b.txt", "c.txt", "d.xlsx", "e.bin"}) q.push_back(QueueRow("/d", n));
+  ContentPageOptions o;
+  o.operation = Op::Delete;
+  o.fromLine = o.toLine = true;
+  o.fromLineValue = o.toLineValue = 2;
+  std::vector<std::size_t> progress;
+  const auto r = EditFiles(q, o, true, fs, [&](std::size_t done, std::size_t) { progress.push_back(done); });
+  const std::vector<EditOutcome> outcomes = {EditOutcome::Skipped, EditOutcome::Edited, EditOutcome::Failed,
+                                             EditOutcome::Unchanged, EditOutcome::Skipped, EditOutcome::Skipped};
+  ASSERT_EQ(r.size(), outcomes.size());
+  for (std::size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i].outcome, outcomes[i]) << i;
+  EXPECT_TRUE(r[0].note.empty());
+  EXPECT_NE(r[2].note.find(G("b.txt")), std::string::npos);
+  EXPECT_NE(r[4].note.find(G("不支持Office文件内容替换")), std::string::npos);
+  EXPECT_EQ(fs.nodes["/d/a.txt"].data, "1\n3\n");
+  EXPECT_EQ(fs.nodes["/d/a~bak.txt"].data, "1\n2\n3\n");
+  EXPECT_EQ(fs.nodes["/d/b.txt"].data, "1\n2\n");
+  EXPECT_EQ(fs.nodes["/d/d.xlsx"].data, "PK\x03\x04\n2\n");
+  EXPECT_FALSE(fs.nodes.count("/d/d~bak.xlsx"));  // skipped before its backup
+  EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(PreviewExtractName, NamesFromContentJudgedLikeEveryRule) {
+  FakeFileSystem fs;
+  fs.AddDir("/d");
+  fs.AddDir("/d/sub");
+  fs.AddFile("/d/a.txt", "\n 标题 \nbody\n");
+  fs.AddFile("/d/b.md", "标题\n");
+  fs.AddFile("/d/c.txt", std::string(70000, 'x') + "\nsecond\n");  // line 2 lies past the first read
+  fs.AddFile("/d/d.bin", std::string("t\0", 2));
+  fs.AddFile("/d/e.txt", "\n  \n");
+  RenameQueue q;
+  for (const char* n : {"sub", "a.txt", "b.md", "c.txt", "d.bin", "e.txt"}) q.push_back(QueueRow("/d", n));
+  ContentPageOptions o;
+  o.operation = Op::Extract;
+  auto notes = PreviewExtractName(q, o, fs);
+  EXPECT_EQ(q[1].NewName, G("标题.txt"));
+  EXPECT_EQ(q[2].NewName, G("标题.md"));
+  EXPECT_EQ(q[3].NewName.size(), 255u);  // cut to the name limit, extension kept
+  for (std::size_t i : {0, 4, 5}) EXPECT_EQ(q[i].NewName, q[i].OriginalName) << i;
+  EXPECT_EQ(q[0].Verdict, RowVerdict::Unchanged);
+  EXPECT_EQ(q[1].Verdict, RowVerdict::Ready);
+  ASSERT_EQ(notes.size(), 2u);  // the directory keeps its name silently
+  EXPECT_EQ(notes[0].row, 4u);
+  EXPECT_EQ(notes[1].row, 5u);
+
+  o.fromLine = true;
+  o.fromLineValue = 2;
+  notes = PreviewExtractName(q, o, fs);
+  EXPECT_EQ(q[1].NewName, G("标题.txt"));
+  EXPECT_EQ(q[3].NewName, G("second.txt"));
+  EXPECT_EQ(q[2].NewName, q[2].OriginalName);  // no line 2
+  o.fromEnd = true;
+  o.fromLineValue = 1;
+  PreviewExtractName(q, o, fs);
+  EXPECT_EQ(q[1].NewName, G("body.txt"));
+  EXPECT_EQ(q[2].NewName, G("标题.md"));
+  EXPECT_EQ(q[3].NewName, G("second.txt"));
 }

@@ -381,7 +381,8 @@ TEST_F(JournalTest, KilledRunIsUndoneToExactlyTheStartingNames) {
     const auto runs = Runs();
     ASSERT_FALSE(runs.empty());
     ASSERT_EQ(runs[0].rule, "shift");
-    if (WIFSIGNALED(status)) {
+    // A kill during the final fdatasync finds the end record written already.
+    if (WIFSIGNALED(status) && !(round >= 6 && runs[0].end == RunEnd::Complete)) {
       EXPECT_EQ(runs[0].end, RunEnd::Interrupted);
       if (round % 2 == 1) {
         // A record cut short by the kill (a full disk can do this too).

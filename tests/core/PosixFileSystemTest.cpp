@@ -270,3 +270,31 @@ TEST(PosixWrite, FailedWriteLeavesTheOldContentWhole) {
   EXPECT_EQ(d.ReadFile("t.txt"), "old content");
   EXPECT_EQ(fs.ListDirectory(d.path())->size(), 1u);  // no temporary left
 }
+
+TEST(PosixReadPrefix, ReadsAtMostTheAskedBytesOfRegularFilesOnly) {
+  TempDir d;
+  const std::string big(200000, 'x');
+  d.WriteFile("big", big);
+  d.WriteFile("empty", "");
+  d.MakeDir("dir");
+  ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0);  // would block an open for reading
+  ASSERT_EQ(::symlink("big", (d / "link").c_str()), 0);
+  PosixFileSystem fs;
+  struct Case {
+    const char* name;
+    std::size_t max;
+    std::size_t size;
+    bool complete;
+  };
+  for (const Case& c : {Case{"big", 0, 0, false}, Case{"big", 70000, 70000, false},
+                        Case{"big", 200000, 200000, true}, Case{"big", 300000, 200000, true},
+                        Case{"link", 5, 5, false}, Case{"empty", 10, 0, true}}) {
+    const auto p = fs.ReadPrefix(d / c.name, c.max);
+    ASSERT_TRUE(p) << c.name;
+    EXPECT_EQ(p->bytes, big.substr(0, c.size)) << c.name << " " << c.max;
+    EXPECT_EQ(p->complete, c.complete) << c.name << " " << c.max;
+  }
+  EXPECT_FALSE(fs.ReadPrefix(d / "fifo", 10));
+  EXPECT_FALSE(fs.ReadPrefix(d / "dir", 10));
+  EXPECT_FALSE(fs.ReadPrefix(d / "missing", 10));
+}

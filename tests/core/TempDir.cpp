@@ -71,3 +71,19 @@ FileSizeLimit::~FileSizeLimit() {
   ::setrlimit(RLIMIT_FSIZE, &r);
   std::signal(SIGXFSZ, savedHandler_);
 }
+
+namespace {
+
+// No test may write into the user's own run journal: every run a test makes
+// journals under a state directory of this process, removed at its exit by
+// the process that made it (a forked child that exits leaves it alone).
+struct TestStateHome {
+  TempDir* dir = new TempDir;
+  pid_t owner = ::getpid();
+  TestStateHome() { ::setenv("XDG_STATE_HOME", dir->path().c_str(), 1); }
+  ~TestStateHome() {
+    if (::getpid() == owner) delete dir;
+  }
+} testStateHome;
+
+}  // namespace

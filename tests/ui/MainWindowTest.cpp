@@ -27,6 +27,8 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/FileSystem.h"
+#include "platform/PrivateFiles.h"
+#include "queue/Journal.h"
 #include "queue/Preview.h"
 #include "text/Codec.h"
 
@@ -34,10 +36,13 @@ using namespace ulmaro;
 
 class ScriptedDialogs : public Dialogs {
  public:
-  QStringList messages, errors, urls;
+  QStringList messages, errors, urls, questions;
   void Message(QWidget*, const QString& text) override { messages << text; }
   void Error(QWidget*, const QString& text) override { errors << text; }
-  bool Ask(QWidget*, const QString&) override { return answer; }
+  bool Ask(QWidget*, const QString& text) override {
+    questions << text;
+    return answer;
+  }
   std::optional<QString> OpenFile(QWidget*, const QString&, const QString&) override {
     return openAnswer;
   }
@@ -765,6 +770,81 @@ class MainWindowTest : public QObject {
     QGuiApplication::setPalette(before);
   }
 
+  void undoRestoresTheLastRunAndItsRows() {
+    TForm1& w = Window({"a1.txt", "a2.txt", "a3.txt", "x.txt"});
+    QVERIFY(!w.Button39->isEnabled());  // no run yet
+    SelectRows(w.FileListBox1, {FileRow(w, "a1.txt"), FileRow(w, "a2.txt"), FileRow(w, "a3.txt")});
+    w.Button2->click();
+    w.LabeledEdit4->setText(QStringLiteral("a"));
+    w.LabeledEdit5->setText(QStringLiteral("b"));
+    w.Button15->click();
+    QCOMPARE(Column(w, 0), (QStringList{"b1.txt", "b2.txt", "b3.txt"}));
+    QVERIFY(w.Button39->isEnabled());
+    const auto runs = ListRuns(DefaultJournalDirectory(), nullptr);
+    QVERIFY(!runs.empty());
+    QCOMPARE(QString::fromStdString(runs[0].rule), QStringLiteral("替换 \"a\" → \"b\""));
+    QCOMPARE(runs[0].frontend, std::string("window"));
+    // Another entry takes the place of one the run renamed: it stays.
+    ::unlink((*dir_ / "b3.txt").c_str());
+    dir_->WriteFile("b3.txt", "stranger");
+
+    dialogs_->answer = false;
+    w.Button39->click();
+    QCOMPARE(dialogs_->questions.size(), 1);
+    QVERIFY2(dialogs_->questions[0].contains(QStringLiteral(" 3 项")), qPrintable(dialogs_->questions[0]));
+    QVERIFY(dir_->Exists("b1.txt"));
+    QVERIFY(w.Button39->isEnabled());
+
+    dialogs_->answer = true;
+    w.Button39->click();
+    QVERIFY(dir_->Exists("a1.txt") && dir_->Exists("a2.txt") && !dir_->Exists("b1.txt"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("b3.txt")), QStringLiteral("stranger"));
+    QCOMPARE(Column(w, 0), (QStringList{"a1.txt", "a2.txt", "b3.txt"}));
+    QCOMPARE(Column(w, 3), (QStringList{"成功", "成功", "失败"}));
+    QVERIFY(FileRow(w, "a1.txt") >= 0 && FileRow(w, "b1.txt") < 0);  // the browser shows it
+    QVERIFY(!w.Button39->isEnabled());
+    QVERIFY(dialogs_->errors.isEmpty());
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void noRunWithoutAJournal() {
+    TForm1& w = Window({"a1.txt", "state"});
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(*dir_ / "state"));  // a file: no journal
+    w.Button1->click();
+    w.LabeledEdit4->setText(QStringLiteral("a"));
+    w.LabeledEdit5->setText(QStringLiteral("b"));
+    w.Button15->click();
+    qputenv("XDG_STATE_HOME", saved);
+    QVERIFY(dir_->Exists("a1.txt") && !dir_->Exists("b1.txt"));
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(dialogs_->messages[0].startsWith(QStringLiteral("无法写入执行日志，未执行")));
+    QVERIFY(!w.Button39->isEnabled());
+  }
+
+  void ctrlZUndoesButLeavesTextFieldsTheirOwnUndo() {
+    TForm1& w = Window({"a1.txt"});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.Button1->click();
+    w.LabeledEdit4->setText(QStringLiteral("a"));
+    w.LabeledEdit5->setText(QStringLiteral("b"));
+    w.Button15->click();
+    QVERIFY(dir_->Exists("b1.txt"));
+
+    w.LabeledEdit5->edit()->setFocus();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
+    QVERIFY(dir_->Exists("b1.txt"));
+    QVERIFY(dialogs_->questions.isEmpty());
+
+    w.ListView1->setFocus();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
+    QCOMPARE(dialogs_->questions.size(), 1);
+    QVERIFY(dir_->Exists("a1.txt"));
+  }
+
   void executionGivesTheReasonOfEachFailure() {
     TForm1& w = Window({"a.doc", "a.txt", "b.txt", "b.x"});
     SelectRows(w.FileListBox1, {FileRow(w, "a.doc"), FileRow(w, "a.txt"), FileRow(w, "b.txt")});
@@ -937,6 +1017,70 @@ class MainWindowTest : public QObject {
     w.Button31->click();
     QCOMPARE(w.Status(), status);
     QCOMPARE(w.queue().rowCount(), 0);
+  }
+
+  void contentPageOptionsDrivePreviewAndExecutionOfNamesFromContent() {
+    TForm1& w = Window({}, {"sub"});
+    dir_->WriteFile("a.txt", "\n  第一章 开始 \nsecond\n");
+    dir_->WriteFile("b.txt", "one\ntwo\n");
+    dir_->WriteFile("z.bin", std::string("x\0y", 3));
+    w.RefreshBrowser();
+    w.Button1->click();  // a.txt, b.txt, sub, z.bin
+    QCOMPARE(Column(w, 0), (QStringList{"sub", "a.txt", "b.txt", "z.bin"}));
+    w.RadioButton16->setChecked(true);
+    QCOMPARE(Column(w, 1), (QStringList{"sub", "第一章 开始.txt", "one.txt", "z.bin"}));
+    QVERIFY(w.StatusText->toolTip().contains(QStringLiteral("z.bin")));
+    w.SpinEdit6->setValue(2);
+    w.CheckBox9->setChecked(true);
+    QCOMPARE(Column(w, 1), (QStringList{"sub", "第一章 开始.txt", "two.txt", "z.bin"}));
+    w.CheckBox18->setChecked(true);  // line 2 from the end
+    QCOMPARE(Column(w, 1), (QStringList{"sub", "第一章 开始.txt", "one.txt", "z.bin"}));
+    w.CheckBox14->setChecked(true);  // characters 1..4 of the line as it stands
+    w.SpinEdit11->setValue(4);
+    QCOMPARE(Column(w, 1), (QStringList{"sub", "第一.txt", "one.txt", "z.bin"}));
+
+    w.CheckBox1->setChecked(true);
+    w.Button31->click();
+    QCOMPARE(Column(w, 3), (QStringList{"成功", "成功", "成功", "成功"}));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("one.txt")), QStringLiteral("one\ntwo\n"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("b~bak.txt")), QStringLiteral("one\ntwo\n"));
+
+    w.CheckBox17->setChecked(true);  // both ends: refused with the message, nothing runs
+    w.Button31->click();
+    QCOMPARE(dialogs_->messages.last(),
+             QString::fromStdString(GbToUtf8Lossy(ContentOptionsErrorText(ContentOptionsError::BothEnds))));
+  }
+
+  void contentPageExecutionEditsFilesAndReportsTheOnesItCannot() {
+    TForm1& w = Window({}, {"sub"});
+    dir_->WriteFile("a.txt", "  x  \r\n\r\n y\r\n");
+    dir_->WriteFile("b.docx", std::string("PK\3\4 text"));
+    dir_->WriteFile("c.txt", "c\n");
+    w.RefreshBrowser();
+    w.Button1->click();
+    w.CheckBox15->setChecked(true);  // 删除行首末空格, which ticks 删除
+    w.CheckBox1->setChecked(true);
+    dialogs_->answer = false;
+    w.Button31->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("a.txt")), QStringLiteral("  x  \r\n\r\n y\r\n"));
+    dialogs_->answer = true;
+    w.Button31->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("a.txt")), QStringLiteral("x\r\n\r\ny\r\n"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("a~bak.txt")), QStringLiteral("  x  \r\n\r\n y\r\n"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("b.docx")), QStringLiteral("PK\3\4 text"));
+    QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
+    QCOMPARE(dialogs_->errors.size(), 1);
+    QVERIFY(dialogs_->errors.last().contains(QStringLiteral("b.docx")));
+    QVERIFY(!dialogs_->errors.last().contains(QStringLiteral("sub")));
+
+    // 插入 with its text before line 2.
+    w.CheckBox15->setChecked(false);
+    w.RadioButton15->setChecked(true);
+    w.Memo3->setPlainText(QStringLiteral("新"));
+    w.CheckBox9->setChecked(true);
+    w.SpinEdit6->setValue(2);
+    w.Button31->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("c.txt")), QStringLiteral("c\n新\n"));
   }
 };
 
