@@ -126,7 +126,7 @@ EncodingDecider::Choice EncodingDecider::Decide() {
 }
 
 std::string ReplaceAllInLine(std::string_view line, std::string_view from, std::string_view to,
-                             TextEncoding enc) {
+                             TextEncoding enc, std::size_t* matches) {
   if (from.empty() || line.size() < from.size()) return std::string(line);
   std::string out;
   std::size_t copied = 0;
@@ -136,6 +136,7 @@ std::string ReplaceAllInLine(std::string_view line, std::string_view from, std::
     out.append(line, copied, i - copied);
     out.append(to);
     copied = i + from.size();
+    if (matches) ++*matches;
   }
   if (copied == 0) return std::string(line);
   out.append(line, copied, std::string_view::npos);
@@ -150,7 +151,8 @@ FileStatus FromStep(LineReader::Step step) {
 
 FileStatus ReplaceInFile(RewriteIo& io, const std::vector<Pair>& pairs,
                          const std::function<FileStatus()>& beforeWrite,
-                         EncodingDecider::Choice* choice, std::size_t maxLine) {
+                         EncodingDecider::Choice* choice, std::size_t maxLine,
+                         std::size_t* replacements) {
   std::vector<Bytes> needles;
   for (const Pair& p : pairs) needles.push_back(p.first);
   EncodingDecider decider(needles);
@@ -191,7 +193,7 @@ FileStatus ReplaceInFile(RewriteIo& io, const std::vector<Pair>& pairs,
     bool changed = false;
     for (const auto& [from, to] : active) {
       if (from.empty() || current.find(from) == std::string_view::npos) continue;
-      next = ReplaceAllInLine(current, from, to, enc);
+      next = ReplaceAllInLine(current, from, to, enc, replacements);
       if (next == current) continue;
       line.swap(next);
       current = line;

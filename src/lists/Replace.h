@@ -57,9 +57,10 @@ class EncodingDecider {
 
 // Every occurrence of `from` that begins on a character boundary (of the
 // line's encoding) becomes `to`; the scan goes on behind each occurrence.
-// An empty `from` matches nothing.
+// An empty `from` matches nothing. `matches`, when given, is increased by
+// the number of occurrences replaced.
 std::string ReplaceAllInLine(std::string_view line, std::string_view from, std::string_view to,
-                             TextEncoding enc);
+                             TextEncoding enc, std::size_t* matches = nullptr);
 
 using Pair = std::pair<Bytes, Bytes>;  // old string, new string (GB18030)
 
@@ -71,11 +72,12 @@ constexpr std::size_t kMaxLineBytes = std::size_t{256} << 20;
 // NotText), `beforeWrite` runs (the backup; anything but Done ends the file
 // with that status), a second pass applies each pair to each line in order
 // and writes only from the first line that changes. Every line keeps its
-// own break. Unchanged when no line changes. `choice` receives the decision.
+// own break. Unchanged when no line changes. `choice` receives the decision,
+// `replacements` the number of occurrences replaced.
 FileStatus ReplaceInFile(RewriteIo& io, const std::vector<Pair>& pairs,
                          const std::function<FileStatus()>& beforeWrite,
                          EncodingDecider::Choice* choice = nullptr,
-                         std::size_t maxLine = kMaxLineBytes);
+                         std::size_t maxLine = kMaxLineBytes, std::size_t* replacements = nullptr);
 
 // The same over a text in memory: its new content, or the text itself when
 // nothing changes (or it is not text).

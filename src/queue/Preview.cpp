@@ -483,38 +483,6 @@ ListRenamePreview PreviewListRename(const RenameQueue& queue, const ListRenameOp
 
 namespace {
 
-// The replacements ReplaceInContent makes, counted the way it scans.
-std::size_t CountReplacements(std::string_view content, const std::vector<Pair>& pairs) {
-  const TextEncoding enc = DetectEncoding(content);
-  std::vector<std::pair<std::string, std::string>> active;
-  for (const Pair& p : pairs) {
-    if (enc == TextEncoding::Gb18030) {
-      active.emplace_back(p.first, p.second);
-      continue;
-    }
-    auto from = GbToUtf8(p.first);
-    auto to = GbToUtf8(p.second);
-    active.emplace_back(from && to ? *from : std::string(), to ? *to : std::string());
-  }
-  std::size_t count = 0;
-  std::string line;
-  ForEachLine(content, [&](std::string_view raw, bool) {
-    line.assign(raw);
-    for (const auto& [from, to] : active) {
-      if (from.empty() || line.find(from) == std::string::npos) continue;
-      // Matches never overlap, so the bytes an empty replacement removes
-      // tell their number.
-      count += (line.size() - ReplaceAllInLine(line, from, "", enc).size()) / from.size();
-      line = ReplaceAllInLine(line, from, to, enc);
-    }
-  });
-  return count;
-}
-
-}  // namespace
-
-namespace {
-
 // The start of a file read for its name; a file whose name lies further on
 // is read whole.
 constexpr std::size_t kExtractPrefix = 64 * 1024;
@@ -594,9 +562,13 @@ ContentPreview PreviewContent(const RenameQueue& queue, const std::vector<Pair>&
       p.error = texts::CannotRead(row.Path + "/" + row.OriginalName);
       return p;
     }
-    if (content->find('\0') != std::string::npos) continue;
-    if (ReplaceInContent(*content, pairs) == *content) continue;
-    p.changes.push_back({i, CountReplacements(*content, pairs)});
+    // The run's own pass over the bytes read, so the preview decides the
+    // encoding and counts exactly as the run will.
+    StringRewriteIo io(*content);
+    std::size_t replacements = 0;
+    if (ReplaceInFile(io, pairs, nullptr, nullptr, kMaxLineBytes, &replacements) != FileStatus::Done)
+      continue;
+    p.changes.push_back({i, replacements});
   }
   return p;
 }

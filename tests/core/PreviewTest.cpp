@@ -11,6 +11,8 @@
 
 #include "FakeFileSystem.h"
 #include "Gb.h"
+#include "lists/Replace.h"
+#include "text/Codec.h"
 #include "TempDir.h"
 #include "platform/PosixFileSystem.h"
 #include "queue/Execution.h"
@@ -459,4 +461,19 @@ TEST_F(Preview, ContentTellsWhichFilesChangeAndHowOften) {
   p = PreviewContent(q, pairs, DirectoryAtRowPath(q, fs), fs);
   ASSERT_TRUE(p.error);
   EXPECT_NE(p.error->find("missing"), std::string::npos);
+}
+
+// A short GB18030 file that is also valid UTF-8: the run decides GB18030
+// because the old strings occur there, and the preview must say the same.
+TEST_F(Preview, ContentDecidesEachFileAsTheRunDoes) {
+  const Bytes mode = G("模式"), folder = G("目录");
+  const std::string text = mode + "=1\r\n" + folder + "=2\r\n";
+  ASSERT_TRUE(IsValidUtf8(text));
+  fs.AddFile("/d/cfg.ini", text);
+  RenameQueue q = Rows({"cfg.ini"});
+  const std::vector<Pair> pairs = {{mode, G("方式")}, {folder, G("文件夹")}};
+  const auto p = PreviewContent(q, pairs, DirectoryAtRowPath(q, fs), fs);
+  ASSERT_EQ(p.changes.size(), 1u);
+  EXPECT_EQ(p.changes[0].replacements, 2u);
+  EXPECT_NE(ReplaceInContent(text, pairs), text);
 }
