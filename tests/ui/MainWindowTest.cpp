@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include "app/Application.h"
 #include "app/Unit1.h"
+#include "app/Widgets.h"
 #include "app/Unit2.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateFiles.h"
@@ -76,18 +77,6 @@ QVariant Cell(TForm1& w, int row, int column, int role) {
 }
 
 QString Reason(RowVerdict v) { return QString::fromStdString(GbToUtf8Lossy(VerdictReason(v))); }
-
-// Contrast ratio of two colours as the web's accessibility guidelines count it.
-double Contrast(const QColor& a, const QColor& b) {
-  const auto luminance = [](const QColor& c) {
-    const auto channel = [](double v) {
-      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QStringList Shown(TForm1& w) {
   QStringList out;
@@ -764,7 +753,7 @@ class MainWindowTest : public QObject {
       QGuiApplication::setPalette(p);
       for (int r : {0, 3}) {  // failing, warning
         const QColor c = Cell(w, r, 1, Qt::ForegroundRole).value<QColor>();
-        QVERIFY2(Contrast(c, p.color(QPalette::Base)) >= 4.5, qPrintable(c.name()));
+        QVERIFY2(ContrastRatio(c, p.color(QPalette::Base)) >= 4.5, qPrintable(c.name()));
       }
     }
     QGuiApplication::setPalette(before);
