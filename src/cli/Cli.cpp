@@ -4,6 +4,9 @@
 
 #include <getopt.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -584,6 +587,27 @@ std::string RuleInWords(const Options& o) {
   return words;
 }
 
+// Flushes the rows a run prints as they are done: each one on a terminal,
+// elsewhere (a pipe, a file) at most every 50 ms, so that a long run costs
+// no write per row yet shows its progress. A stopped run flushes at its end.
+class RowFlusher {
+ public:
+  explicit RowFlusher(std::ostream& out) : out_(out), eachRow_(::isatty(STDOUT_FILENO) == 1) {}
+  void RowDone() {
+    if (!eachRow_) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last_ < std::chrono::milliseconds(50)) return;
+      last_ = now;
+    }
+    out_.flush();
+  }
+
+ private:
+  std::ostream& out_;
+  bool eachRow_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
 // The journal of a run that renames; null (after saying why) when it cannot
 // be written, and then nothing may be renamed.
 std::unique_ptr<Journal> StartJournal(FileSystem& fs, const std::string& rule, std::ostream& err) {
@@ -642,6 +666,7 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& e
     if (!journal) return 1;
     bool anyFailed = false;
     // Each row prints as it is done, so a stopped run shows what it did.
+    RowFlusher flusher(out);
     const auto report = RenameByList(
         rows, *olds, *news, o.has("backup"), fs,
         [&](std::size_t done, std::size_t) {
@@ -651,7 +676,7 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& e
           const bool ok = rows[i].Result == RowResult::Succeeded;
           anyFailed |= !ok;
           out << EscapeGb(r.from) << '\t' << EscapeGb(r.to) << '\t' << (ok ? "成功" : "失败") << '\n';
-          out.flush();
+          flusher.RowDone();
           if (!ok)
             PrintReason(err, EscapeGb(r.from), r.to, RenameReason(rows[i].Failure),
                         RenameReasonEnglish(rows[i].Failure));
@@ -982,13 +1007,14 @@ int RunUndo(const std::vector<std::string>& args, FileSystem& fs, std::ostream& 
   options.frontend = Frontend::Cli;
   options.stop = [] { return stopSignal != 0; };
   bool anySkipped = false;
+  RowFlusher flusher(out);
   options.onRow = [&](const UndoRow& r) {
     const bool ok = r.status == UndoStatus::Restored || r.status == UndoStatus::AlreadyRestored;
     anySkipped |= !ok;
     out << EscapeNative(r.from) << '\t' << EscapeNative(r.to);
     if (apply) out << '\t' << (ok ? "成功" : "失败");
     out << '\n';
-    out.flush();
+    flusher.RowDone();
     if (!ok)
       err << "ulmaro-rename: " << EscapeNative(r.from) << " → " << EscapeNative(r.to) << ": "
           << UndoReasonChinese(r) << " (" << UndoReasonEnglish(r) << ")\n";
@@ -1096,6 +1122,7 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
   const auto journal = StartJournal(fs, RuleInWords(o), err);
   if (!journal) return 1;
   bool anyFailed = false;
+  RowFlusher flusher(out);
   const auto report = ExecuteQueue(
       rows, o.has("backup"), fs,
       [&](std::size_t done, std::size_t) {
@@ -1104,18 +1131,17 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
         anyFailed |= !ok;
         const std::string shown = EscapeNative(entries[i].name);
         out << shown << '\t' << EscapeGb(rows[i].NewName) << '\t' << (ok ? "成功" : "失败") << '\n';
-        out.flush();
+        flusher.RowDone();
         if (!ok)
           PrintReason(err, shown, rows[i].NewName, RenameReason(rows[i].Failure),
                       RenameReasonEnglish(rows[i].Failure));
       },
-      journal.get(),
-      [&](std::size_t i) {
-        if (stopSignal != 0) return false;
-        // The identity read with the PATH spares the journal a second look;
-        // PATHs answered by a listing have none, and the journal looks itself.
-        if (entries[i].id) journal->ExpectIdentity(entries[i].id);
-        return true;
+      journal.get(), [](std::size_t) { return stopSignal == 0; },
+      // The identity read with the PATH spares the journal a second look;
+      // PATHs answered by a listing have none, and the journal looks itself.
+      [&](std::size_t i) -> std::optional<std::optional<FileId>> {
+        if (entries[i].id) return entries[i].id;
+        return std::nullopt;
       });
   for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
   return FinishRun(*journal, report, anyFailed, err);

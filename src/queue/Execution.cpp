@@ -1,5 +1,9 @@
 #include "queue/Execution.h"
 
+#include <deque>
+#include <string_view>
+#include <unordered_set>
+
 #include "text/Codec.h"
 #include "text/Texts.h"
 
@@ -97,31 +101,50 @@ RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& f
 namespace {
 
 // The native form of a GB18030 text: the text itself when it is ASCII (no
-// conversion, no copy), else its conversion kept in `store`; nullptr when it
-// does not convert.
-const std::string* NativeText(const Bytes& gb, std::string& store) {
+// conversion, no copy), else its conversion kept in `store` (a deque: what
+// it holds never moves); nullptr when it does not convert.
+const std::string* NativeText(const Bytes& gb, std::deque<std::string>& store) {
   bool ascii = true;
   for (const char c : gb) ascii &= static_cast<unsigned char>(c) < 0x80;
   if (ascii) return &gb;
   auto utf8 = GbToUtf8(gb);
   if (!utf8) return nullptr;
-  store = std::move(*utf8);
-  return &store;
+  return &store.emplace_back(std::move(*utf8));
 }
+
+// Rows a journal hears of at once: one write for them all, while a kill
+// still finds each intent recorded before its rename.
+constexpr std::size_t kAnnounced = 512;
 
 }  // namespace
 
 ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
-                             RunObserver* observer, const RowGate& beforeRow) {
+                             RunObserver* observer, const RowGate& beforeRow,
+                             const KnownIdentity& knownId) {
   ExecutionReport report;
   const std::size_t n = queue.size();
   // Rows of one directory come in runs: the directory is converted and
   // opened once for the whole run (no row renames its own directory, so the
   // handle names the same one its path would).
   const Bytes* runPath = nullptr;
-  std::string dirStore, fromStore, toStore;
+  std::deque<std::string> dirStore;
   const std::string* dir = nullptr;
   std::unique_ptr<DirectoryRenamer> renamer;
+  // The native names of rows [planStart, planStart + plan.size()), planned
+  // (and announced to the observer) together; nullptr where a row is refused.
+  struct Planned {
+    const std::string* from = nullptr;
+    const std::string* to = nullptr;
+  };
+  std::vector<Planned> plan;
+  std::vector<RenameIntent> intents;
+  std::deque<std::string> store;
+  std::unordered_set<std::string_view> touched;  // names the plan renames from or to
+  std::size_t planStart = 0;
+  bool vetoed = false;
+  const auto intentOf = [&](std::size_t k, const Planned& p) {
+    return RenameIntent{*dir, *p.from, *p.to, knownId ? knownId(k) : std::nullopt};
+  };
   for (std::size_t i = 0; i < n; ++i) {
     if (beforeRow && !beforeRow(i)) {
       report.stopped = true;
@@ -130,24 +153,58 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     QueueItem& row = queue[i];
     if (!runPath || row.Path != *runPath) {
       runPath = &row.Path;
+      dirStore.clear();
       dir = NativeText(row.Path, dirStore);
       renamer.reset();
+      plan.clear();  // a plan never reaches into another directory
     }
-    const std::string* from = row.Undecodable || !dir ? nullptr : NativeText(row.OriginalName, fromStore);
-    const std::string* to = from ? NativeText(row.NewName, toStore) : nullptr;
+    if (i >= planStart + plan.size()) {
+      plan.clear();
+      intents.clear();
+      store.clear();
+      planStart = i;
+      // With backups each row's copy is recorded before its intent.
+      const std::size_t limit = observer && !backup ? kAnnounced : 1;
+      touched.clear();
+      for (std::size_t k = i; k < n && k - i < limit && queue[k].Path == *runPath; ++k) {
+        const QueueItem& r = queue[k];
+        Planned p;
+        if (!r.Undecodable && dir) {
+          p.from = NativeText(r.OriginalName, store);
+          p.to = p.from ? NativeText(r.NewName, store) : nullptr;
+          if (!p.to || !IsPlainName(*p.from) || !IsPlainName(*p.to)) p = {};
+        }
+        if (p.from && observer && !backup) {
+          // An entry an earlier row of the plan moves to (or from) this
+          // row's name is known only once that row is done: the intent, with
+          // the identity of the entry it renames, waits for the next plan.
+          if (k > i && touched.count(*p.from)) break;
+          touched.insert(*p.from);
+          touched.insert(*p.to);
+          intents.push_back(intentOf(k, p));
+        }
+        plan.push_back(p);
+      }
+      vetoed = !intents.empty() && !observer->BeforeRenames(intents);
+    }
+    const Planned& p = plan[i - planStart];
     RenameStatus status = RenameStatus::InvalidName;
-    if (to && IsPlainName(*from) && IsPlainName(*to)) {
+    if (p.from) {
       if (const auto failed = BackupQueueItem(fs, backup, row, observer))
         report.failedBackups.push_back({i, BackupName(row), *failed});
       if (!renamer) renamer = fs.RenamerIn(*dir);
-      if (observer && !observer->BeforeRename(*dir, *from, *to)) {
+      if (observer && backup) {
+        const RenameIntent one = intentOf(i, p);
+        vetoed = !observer->BeforeRenames({&one, 1});
+      }
+      if (observer && vetoed) {
         status = RenameStatus::Failed;
       } else {
-        status = renamer->Rename(*from, *to);
+        status = renamer->Rename(*p.from, *p.to);
         if (observer) observer->AfterRename(status);
       }
       if (status == RenameStatus::Stranded)
-        report.stranded.emplace_back(i, CaseDetourPath(JoinPath(*dir, *from)));
+        report.stranded.emplace_back(i, CaseDetourPath(JoinPath(*dir, *p.from)));
     }
     const bool ok = status == RenameStatus::Done;
     if (ok) row.OriginalName = row.NewName;

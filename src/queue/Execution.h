@@ -73,12 +73,17 @@ RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& f
 // (Result, Failure) into it and clearing its verdict; `progress` is told
 // after each row. `beforeRow`, when set, is asked before row i is touched:
 // false stops the run there, leaving that row and the rest as they were (a
-// signal stops a command-line run between rows). An undecodable or refused row fails with InvalidName
+// signal stops a command-line run between rows; rows announced to the
+// observer and not tried stay without outcome). An undecodable or refused row fails with InvalidName
 // untried and without a backup. `observer` (the run journal) hears of every
 // backup made and every rename tried.
 using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;
 using RowGate = std::function<bool(std::size_t row)>;
+// The identity of row i's entry when the caller read it already (see
+// RenameIntent::id), else nullopt.
+using KnownIdentity = std::function<std::optional<std::optional<FileId>>(std::size_t row)>;
 ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
-                             RunObserver* observer = nullptr, const RowGate& beforeRow = {});
+                             RunObserver* observer = nullptr, const RowGate& beforeRow = {},
+                             const KnownIdentity& knownId = {});
 
 }  // namespace ulmaro

@@ -40,6 +40,9 @@ bool IdField(const JsonRecord& r, std::optional<FileId>& id) {
 // ---- run files ----
 
 constexpr std::string_view kExtension = ".jsonl";
+// Version 1 wrote each outcome right after its rename; 2 may announce many
+// renames before their outcomes. Both read alike.
+constexpr std::uint64_t kFormatVersion = 2;
 constexpr std::size_t kStampLength = 22;  // YYYYMMDD-HHMMSS-uuuuuu
 
 bool AllDigits(std::string_view s) {
@@ -137,7 +140,7 @@ std::optional<Header> ParseHeader(std::string_view line, std::string* reason) {
   if (!r) return fail("not a journal (no header)");
   const auto version = CountField(*r, "ulmaro-journal");
   if (!version) return fail("not a journal (no header)");
-  if (*version != 1) return fail("journal format of another version");
+  if (*version < 1 || *version > kFormatVersion) return fail("journal format of another version");
   Header h;
   const auto* id = TextField(*r, "id");
   const auto* time = TextField(*r, "time");
@@ -239,10 +242,9 @@ std::optional<JournalRun> ParseRun(std::string_view text, const std::string& fil
       run.rows.push_back(std::move(jr));
     } else if (*op == "renamed" || *op == "failed") {
       const auto row = CountField(*r, "row");
-      if (!row || run.rows.empty() || *row != run.rows.size() - 1 ||
-          run.rows.back().outcome != RowOutcome::Unknown)
+      if (!row || *row >= run.rows.size() || run.rows[*row].outcome != RowOutcome::Unknown)
         return fail(where + "outcome without its rename");
-      JournalRow& jr = run.rows.back();
+      JournalRow& jr = run.rows[*row];
       if (*op == "renamed") {
         jr.outcome = RowOutcome::Renamed;
       } else {
@@ -356,7 +358,7 @@ std::unique_ptr<Journal> Journal::Begin(FileSystem& fs, const std::string& journ
       return nullptr;
     }
   }
-  std::string rec = "{\"ulmaro-journal\":1";
+  std::string rec = "{\"ulmaro-journal\":" + std::to_string(kFormatVersion);
   AppendJsonKey(rec, "id");
   AppendJsonText(rec, id);
   AppendJsonKey(rec, "time");
@@ -390,41 +392,42 @@ bool Journal::Write(const std::string& record) {
   return !broken_;
 }
 
-bool Journal::BeforeRename(const std::string& dir, const std::string& from,
-                           const std::string& to) {
+bool Journal::BeforeRenames(std::span<const RenameIntent> intents) {
   if (finished_ || broken_) return false;
-  if (pending_) AfterRename(RenameStatus::Failed);  // an outcome never told
-  const auto id = hint_ ? *hint_ : fs_.Identify(JoinPath(dir, from));
-  hint_.reset();
-  // The previous row's outcome travels with this intent: one write(2) per
-  // row, and both are in the kernel before this rename.
+  // Rows announced earlier and never tried keep no outcome.
+  told_ = rows_;
+  // Outcomes told so far travel with these intents: one write(2) for the
+  // lot, and every intent is in the kernel before its rename.
   std::string& rec = outcome_;
-  rec += "{\"op\":\"rename\"";
-  AppendJsonKey(rec, "row");
-  rec += std::to_string(rows_);
-  if (rows_ == 0 || dir != lastDir_) {
-    AppendJsonKey(rec, "dir");
-    AppendJsonName(rec, dir);
-    lastDir_ = dir;
+  std::size_t row = rows_;
+  for (const RenameIntent& in : intents) {
+    const auto id = in.id ? *in.id : fs_.Identify(JoinPath(std::string(in.dir), std::string(in.from)));
+    rec += "{\"op\":\"rename\"";
+    AppendJsonKey(rec, "row");
+    rec += std::to_string(row++);
+    if (row == 1 || in.dir != lastDir_) {
+      AppendJsonKey(rec, "dir");
+      AppendJsonName(rec, in.dir);
+      lastDir_ = in.dir;
+    }
+    AppendJsonKey(rec, "from");
+    AppendJsonName(rec, in.from);
+    AppendJsonKey(rec, "to");
+    AppendJsonName(rec, in.to);
+    AppendId(rec, id);
+    rec += "}\n";
   }
-  AppendJsonKey(rec, "from");
-  AppendJsonName(rec, from);
-  AppendJsonKey(rec, "to");
-  AppendJsonName(rec, to);
-  AppendId(rec, id);
-  rec += "}\n";
   const bool ok = Write(rec);
   rec.clear();
   if (!ok) return false;
-  pending_ = true;
-  ++rows_;
+  rows_ = row;
   return true;
 }
 
 void Journal::AfterRename(RenameStatus status) {
-  if (!pending_) return;
-  pending_ = false;
-  // Kept until the next record is written (see BeforeRename); a kill in
+  if (told_ >= rows_) return;
+  const std::size_t row = told_++;
+  // Kept until the next records are written (see BeforeRenames); a kill in
   // between leaves the row without outcome, which undo settles on disk.
   std::string& rec = outcome_;
   rec += "{\"op\":";
@@ -432,12 +435,12 @@ void Journal::AfterRename(RenameStatus status) {
     ++renamed_;
     rec += "\"renamed\"";
     AppendJsonKey(rec, "row");
-    rec += std::to_string(rows_ - 1);
+    rec += std::to_string(row);
   } else {
     ++failed_;
     rec += "\"failed\"";
     AppendJsonKey(rec, "row");
-    rec += std::to_string(rows_ - 1);
+    rec += std::to_string(row);
     AppendJsonKey(rec, "reason");
     AppendJsonText(rec, ReasonOf(status));
   }
@@ -461,7 +464,6 @@ bool Journal::Finish(bool stopped) { return FinishAs(stopped ? "stopped" : "comp
 
 bool Journal::FinishAs(const char* result) {
   if (finished_) return !broken_;
-  if (pending_) AfterRename(RenameStatus::Failed);
   finished_ = true;
   std::string& rec = outcome_;
   rec += "{\"op\":\"end\"";

@@ -7,12 +7,14 @@
 // UTC (plus "-N" if two runs start in the same microsecond). Mode 0600,
 // created exclusively. Only the newest 100 are kept.
 //
-// Format: JSON lines, one record per line, version 1.
-//   {"ulmaro-journal":1,"id":ID,"time":"2026-01-02T03:04:05.678901Z",
+// Format: JSON lines, one record per line, version 2 (version 1 files are
+// read too: they differ only in that each outcome follows its rename).
+//   {"ulmaro-journal":2,"id":ID,"time":"2026-01-02T03:04:05.678901Z",
 //    "unix":SECONDS,"version":V,"frontend":"window"|"cli","rule":TEXT
 //    [,"undoes":ID]}                                   first line, always
 //   {"op":"rename","row":N[,"dir":NAME],"from":NAME,"to":NAME[,ID]}
-//       written (write(2)) before the rename of row N is attempted; ID
+//       written (write(2)) before the rename of row N is attempted, often
+//       together with the intents of the rows after it; ID
 //       identifies the entry under the old name at that moment, which a
 //       rename keeps (absent when there was none). "dir" is left out when
 //       it is the previous row's (always given for row 0)
@@ -21,8 +23,11 @@
 //   {"op":"renamed","row":N}             the rename succeeded
 //   {"op":"failed","row":N,"reason":"exists"|"missing"|"invalid-name"|
 //       "permission"|"too-long"|"stranded"|"failed"}
-//       An outcome is written together with the next record (the next
-//       row's intent, a backup or the end): one write(2) per row
+//       An outcome comes after its row's intent (not always right after
+//       it) and is written together with the next records (the next
+//       intents, a backup or the end). A row without an outcome was not
+//       tried (a stopped run) or was cut off by a kill: undo looks at the
+//       disk for it
 //   {"op":"backup","from":NAME,"to":NAME}            a backup copy was made
 //   {"op":"end","rows":N,"renamed":N,"failed":N,"result":"complete"|"stopped"|"aborted"}
 //       last line; the file is fdatasync'ed after it
@@ -69,16 +74,12 @@ class Journal final : public RunObserver {
                                         const RunHeader& header, std::string* error);
   ~Journal() override;  // an unfinished journal is finished as "aborted"
 
-  bool BeforeRename(const std::string& dir, const std::string& from,
-                    const std::string& to) override;
+  // Intents without an id get one from the file system. An id taken
+  // earlier (with a listing) is safe: should the entry be swapped meanwhile,
+  // undo finds a stranger and refuses it.
+  bool BeforeRenames(std::span<const RenameIntent> intents) override;
   void AfterRename(RenameStatus status) override;
   void BackupMade(const std::string& from, const std::string& to) override;
-
-  // The identity of the entry the next BeforeRename renames, taken by the
-  // caller earlier (the command line reads it with each PATH), so the row
-  // needs no second look. Used once. An id taken earlier is safe: should the
-  // entry be swapped meanwhile, undo finds a stranger and refuses it.
-  void ExpectIdentity(std::optional<FileId> id) { hint_ = id; }
 
   // The end record and fdatasync. `stopped`: the run ended before its last
   // row on request (a signal, the user). False when the journal could not
@@ -100,8 +101,8 @@ class Journal final : public RunObserver {
   std::string lastDir_;
   std::string outcome_;  // records not yet written, then the record being written
   std::size_t rows_ = 0, renamed_ = 0, failed_ = 0;
-  bool pending_ = false, broken_ = false, finished_ = false;
-  std::optional<std::optional<FileId>> hint_;  // from ExpectIdentity
+  std::size_t told_ = 0;  // the next row whose outcome AfterRename tells
+  bool broken_ = false, finished_ = false;
 };
 
 // ---- reading ----

@@ -2,21 +2,39 @@
 // What an execution tells whoever records it (the run journal). Names are
 // native bytes; `dir` is the directory both names live in.
 
+#include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/FileSystem.h"
 
 namespace ulmaro {
 
+// One rename a run is about to try.
+struct RenameIntent {
+  std::string_view dir, from, to;
+  // The entry under `from`, when the caller has read it already (nullopt
+  // inside: there is none); otherwise the observer looks itself.
+  std::optional<std::optional<FileId>> id;
+};
+
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
-  // Called just before the rename is attempted. Returning false vetoes it:
-  // the row fails and nothing on disk changes (a rename that could not be
-  // recorded must not happen).
-  virtual bool BeforeRename(const std::string& dir, const std::string& from,
-                            const std::string& to) = 0;
-  // The outcome of the rename announced last.
+  // Announces renames the run will try in this order, before any of them is
+  // tried, so that a journal can record them all at once. Each one tried
+  // then gets its AfterRename, in order; a run that stops leaves the rest
+  // untried. Returning false vetoes them all: they fail and nothing on disk
+  // changes (a rename that could not be recorded must not happen).
+  virtual bool BeforeRenames(std::span<const RenameIntent> intents) = 0;
+  // One rename announced just before it is tried.
+  bool BeforeRename(std::string_view dir, std::string_view from, std::string_view to) {
+    const RenameIntent intent{dir, from, to, std::nullopt};
+    return BeforeRenames({&intent, 1});
+  }
+  // The outcome of the oldest announced rename not yet told.
   virtual void AfterRename(RenameStatus status) = 0;
   // A backup copy was made (full native paths).
   virtual void BackupMade(const std::string& from, const std::string& to) = 0;

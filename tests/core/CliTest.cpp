@@ -442,8 +442,9 @@ TEST(Cli, AnInterruptedRunPrintsWhatItDid) {
   }
   const auto runs = ListRuns(DefaultJournalDirectory(), nullptr);
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].rows, rows);
+  EXPECT_GE(runs[0].rows, rows);  // announced ahead; the rows not tried have no outcome
   EXPECT_EQ(runs[0].renamed, rows);
+  EXPECT_EQ(runs[0].failed, 0u);
   EXPECT_EQ(runs[0].end, RunEnd::Stopped);
 
   // And the undo puts every name back.

@@ -293,14 +293,14 @@ TEST_F(JournalTest, RenameByListIsJournaledWithItsBackups) {
 
 namespace {
 
-// Kills its own process at one chosen moment of row `at`: after the intent
+// Kills its own process at one chosen moment of row `at`: after its intent
 // is written (0), after the rename before its outcome (1), or after both (2).
 class KillAt : public RunObserver {
  public:
   KillAt(Journal& j, std::size_t at, int moment) : j_(j), at_(at), moment_(moment) {}
-  bool BeforeRename(const std::string& dir, const std::string& from,
-                    const std::string& to) override {
-    const bool ok = j_.BeforeRename(dir, from, to);
+  bool BeforeRenames(std::span<const RenameIntent> intents) override {
+    const bool ok = j_.BeforeRenames(intents);
+    announced_ += intents.size();
     if (n_ == at_ && moment_ == 0) ::raise(SIGKILL);
     return ok;
   }
@@ -308,7 +308,8 @@ class KillAt : public RunObserver {
     if (n_ == at_ && moment_ == 1) ::raise(SIGKILL);
     j_.AfterRename(s);
     if (n_ == at_ && moment_ == 2) ::raise(SIGKILL);
-    ++n_;
+    // Announced with an earlier row: its intent is written already.
+    if (++n_ == at_ && at_ < announced_ && moment_ == 0) ::raise(SIGKILL);
   }
   void BackupMade(const std::string& from, const std::string& to) override {
     j_.BackupMade(from, to);
@@ -316,7 +317,7 @@ class KillAt : public RunObserver {
 
  private:
   Journal& j_;
-  std::size_t at_, n_ = 0;
+  std::size_t at_, n_ = 0, announced_ = 0;
   int moment_;
 };
 
@@ -390,7 +391,8 @@ TEST_F(JournalTest, KilledRunIsUndoneToExactlyTheStartingNames) {
       }
     }
     if (round < 6) {
-      EXPECT_EQ(runs[0].rows, at + 1);
+      // Rows after it may have been announced with it.
+      EXPECT_GE(runs[0].rows, at + 1);
     }
 
     const auto report = Undo(fs_, runs[0].id);
@@ -451,7 +453,7 @@ TEST_F(JournalTest, ForeignAndCorruptFilesAreSkippedWithAWarning) {
     return s.replace(s.find(good), good.size(), id);
   };
   put("20000101-000000-000001", "garbage\n");
-  put("20000101-000000-000002", "{\"ulmaro-journal\":2,\"id\":\"20000101-000000-000002\"}\n");
+  put("20000101-000000-000002", "{\"ulmaro-journal\":3,\"id\":\"20000101-000000-000002\"}\n");
   put("20000101-000000-000003", text);  // a copy under another name
   std::string broken = swapId(text, "20000101-000000-000004");
   broken.replace(broken.find("\"op\":\"renamed\""), 14, "\"op\":\"renamex\"");
