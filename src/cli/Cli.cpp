@@ -375,12 +375,13 @@ struct Gathered {
   std::string_view name;  // native, inside its PATH argument
   std::string_view path;  // the PATH argument without trailing "/"
   bool isDirectory = false;
-  std::optional<FileId> id;  // the entry's identity when it was stat'ed
+  std::optional<FileId> id;  // the entry's identity when it was read
 };
 
 // The kinds of the PATHs: a stat each, until a run of PATHs in one
 // directory grows long (a shell pattern); then one listing of it answers
-// for the rest of the run.
+// for the rest of the run, identities included where the volume's listings
+// can give them.
 class KindLookup {
  public:
   explicit KindLookup(FileSystem& fs) : fs_(fs) {}
@@ -391,17 +392,23 @@ class KindLookup {
       run_ = 0;
       listed_.clear();
       listing_.reset();
+      base_.reset();
     }
     if (++run_ == kListAfter) {
       listing_ = fs_.ListDirectory(dir_);
       if (listing_) {
         listed_.reserve(listing_->size());
-        for (const DirEntry& e : *listing_) listed_.emplace(e.name, e.isDirectory);
+        for (const DirEntry& e : *listing_) listed_.emplace(e.name, &e);
+        if (!listing_->empty()) base_ = fs_.ListingIdentity(dir_, listing_->front());
       }
     }
     if (listing_) {
       const auto it = listed_.find(name);
-      if (it != listed_.end()) return it->second ? EntryKind::Directory : EntryKind::File;
+      if (it != listed_.end()) {
+        const DirEntry& e = *it->second;
+        if (base_) id = FileId{base_->device, e.inode, 0, base_->bornBy};
+        return e.isDirectory ? EntryKind::Directory : EntryKind::File;
+      }
     }
     // Also for a name the listing lacks: a volume that ignores case finds
     // it under another case, as it would rename it.
@@ -409,7 +416,7 @@ class KindLookup {
   }
   // Frees the listing before the preview needs the memory.
   void Release() {
-    std::unordered_map<std::string_view, bool>().swap(listed_);
+    std::unordered_map<std::string_view, const DirEntry*>().swap(listed_);
     listing_.reset();
   }
 
@@ -419,7 +426,8 @@ class KindLookup {
   std::string dir_;
   std::size_t run_ = 0;
   std::optional<std::vector<DirEntry>> listing_;
-  std::unordered_map<std::string_view, bool> listed_;  // name -> is a directory
+  std::unordered_map<std::string_view, const DirEntry*> listed_;
+  std::optional<FileId> base_;  // turns the listing's numbers into identities
 };
 
 std::optional<Entry> SplitPath(FileSystem& fs, KindLookup& kinds, std::string path, std::string& cwd) {
@@ -1137,8 +1145,8 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
                       RenameReasonEnglish(rows[i].Failure));
       },
       journal.get(), [](std::size_t) { return stopSignal == 0; },
-      // The identity read with the PATH spares the journal a second look;
-      // PATHs answered by a listing have none, and the journal looks itself.
+      // The identity read with the PATH (or its listing) spares the journal a
+      // second look; without one the journal looks itself.
       [&](std::size_t i) -> std::optional<std::optional<FileId>> {
         if (entries[i].id) return entries[i].id;
         return std::nullopt;

@@ -6,6 +6,12 @@
 
 namespace ulmaro {
 
+bool SameEntry(const FileId& recorded, const std::optional<FileId>& now) {
+  if (!now || now->device != recorded.device || now->inode != recorded.inode) return false;
+  if (recorded.birth != 0) return now->birth == recorded.birth;
+  return recorded.bornBy == 0 || now->birth == 0 || now->birth <= recorded.bornBy;
+}
+
 RenameStatus RenameStatusOfErrno(int e) {
   switch (e) {
     case 0: return RenameStatus::Done;

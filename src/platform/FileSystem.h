@@ -17,6 +17,7 @@ class NameSet;
 struct DirEntry {
   std::string name;  // native bytes
   bool isDirectory = false;
+  std::uint64_t inode = 0;  // as the listing gives it (see ListingIdentity)
 };
 
 enum class EntryKind { Missing, File, Directory };
@@ -29,8 +30,17 @@ struct FileId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t birth = 0;  // nanoseconds since the epoch; 0 where unknown
+  // For an identity read from a listing, which gives no birth time: a time
+  // the entry was born no later than (nanoseconds; 0 where not known). An
+  // entry under a reused number was born after its predecessor was gone.
+  std::uint64_t bornBy = 0;
   friend bool operator==(const FileId&, const FileId&) = default;
 };
+
+// Whether the entry `now` (as Identify gives it) is the one `recorded`
+// stood for: the same device and number, and the same birth time, or, where
+// only a bound was recorded, born no later than it.
+bool SameEntry(const FileId& recorded, const std::optional<FileId>& now);
 
 enum class RenameStatus {
   Done,
@@ -147,6 +157,17 @@ class FileSystem {
   // refuses every row rather than guess.
   virtual std::optional<FileId> Identify(const std::string& path) {
     (void)path;
+    return std::nullopt;
+  }
+
+  // The device and birth bound (see FileId::bornBy) that make the inode
+  // numbers of a ListDirectory of `dir` taken just before into identities,
+  // or nullopt when this volume's listings cannot be trusted for that
+  // (numbers that differ from what Identify says). `sample` is one entry
+  // of that listing. Renames may follow once this returns.
+  virtual std::optional<FileId> ListingIdentity(const std::string& dir, const DirEntry& sample) {
+    (void)dir;
+    (void)sample;
     return std::nullopt;
   }
 

@@ -1,9 +1,12 @@
 #include "platform/PosixFileSystem.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <time.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -516,7 +519,7 @@ std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const std::s
     dirent* e = readEntry(d);
     if (!e) break;
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    DirEntry entry{e->d_name, false};
+    DirEntry entry{e->d_name, false, static_cast<std::uint64_t>(e->d_ino)};
     if (e->d_type == DT_DIR) {
       entry.isDirectory = true;
     } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
@@ -613,6 +616,37 @@ std::optional<FileId> PosixFileSystem::Identify(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
+}
+
+std::optional<FileId> PosixFileSystem::ListingIdentity(const std::string& dir, const DirEntry& sample) {
+  // Only volumes whose listings give the numbers stat gives: an overlay, for
+  // one, lists the upper layer's numbers and stats the lower one's.
+  struct statfs fs;
+  if (::statfs(dir.c_str(), &fs) != 0) return std::nullopt;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC: break;
+    default: return std::nullopt;
+  }
+  const auto id = Identify(JoinPath(dir, sample.name));
+  if (!id || id->inode != sample.inode) return std::nullopt;
+  // Every entry listed was born before this moment. An entry born after it
+  // gets a later birth time, even from the coarse clock file times use,
+  // once that clock has passed it: wait for that (a tick at most).
+  timespec fine{}, coarse{};
+  ::clock_gettime(CLOCK_REALTIME, &fine);
+  const std::uint64_t bound = static_cast<std::uint64_t>(fine.tv_sec) * 1000000000u +
+                              static_cast<std::uint64_t>(fine.tv_nsec);
+  for (int i = 0; i < 1000; ++i) {
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+    if (static_cast<std::uint64_t>(coarse.tv_sec) * 1000000000u +
+            static_cast<std::uint64_t>(coarse.tv_nsec) > bound)
+      return FileId{id->device, 0, 0, bound};
+    ::usleep(100);
+  }
+  return std::nullopt;  // a clock that does not move
 }
 
 EntryKind PosixFileSystem::KindAndIdentity(const std::string& path, std::optional<FileId>& id) {

@@ -35,6 +35,7 @@ class PosixFileSystem : public FileSystem {
   EntryKind Kind(const std::string& path) override;
   std::optional<FileId> Identify(const std::string& path) override;
   EntryKind KindAndIdentity(const std::string& path, std::optional<FileId>& id) override;
+  std::optional<FileId> ListingIdentity(const std::string& dir, const DirEntry& sample) override;
   std::string CurrentDirectory() override;
   bool SetCurrentDirectory(const std::string& dir) override;
   RenameStatus RenameNoReplace(const std::string& from, const std::string& to) override;

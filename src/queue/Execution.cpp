@@ -1,5 +1,6 @@
 #include "queue/Execution.h"
 
+#include <algorithm>
 #include <deque>
 #include <string_view>
 #include <unordered_set>
@@ -142,8 +143,23 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   std::unordered_set<std::string_view> touched;  // names the plan renames from or to
   std::size_t planStart = 0;
   bool vetoed = false;
+  // An identity read before the run is right for a row only while no
+  // earlier row renamed another entry to its name (a chain: a→b, then b→c).
+  // The new names so far, as bits of their hashes: a false hit costs a look.
+  std::vector<std::uint64_t> given(knownId ? std::max<std::size_t>(n / 4, 1) : 0);
+  const auto bit = [&](std::string_view name) {
+    const std::size_t h = std::hash<std::string_view>{}(name) % (given.size() * 64);
+    return std::pair<std::size_t, std::uint64_t>(h / 64, std::uint64_t{1} << (h % 64));
+  };
   const auto intentOf = [&](std::size_t k, const Planned& p) {
-    return RenameIntent{*dir, *p.from, *p.to, knownId ? knownId(k) : std::nullopt};
+    RenameIntent in{*dir, *p.from, *p.to, std::nullopt};
+    if (knownId) {
+      const auto [word, mask] = bit(*p.from);
+      if (!(given[word] & mask)) in.id = knownId(k);
+      const auto [toWord, toMask] = bit(*p.to);
+      given[toWord] |= toMask;
+    }
+    return in;
   };
   for (std::size_t i = 0; i < n; ++i) {
     if (beforeRow && !beforeRow(i)) {

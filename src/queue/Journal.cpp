@@ -24,6 +24,9 @@ void AppendId(std::string& out, const std::optional<FileId>& id) {
   if (id->birth != 0) {
     AppendJsonKey(out, "birth");
     out += std::to_string(id->birth);
+  } else if (id->bornBy != 0) {
+    AppendJsonKey(out, "born-by");
+    out += std::to_string(id->bornBy);
   }
 }
 
@@ -32,9 +35,12 @@ bool IdField(const JsonRecord& r, std::optional<FileId>& id) {
   const auto dev = CountField(r, "dev");
   const auto ino = CountField(r, "ino");
   const auto birth = CountField(r, "birth");
-  if (dev.has_value() != ino.has_value() || (birth && !dev)) return false;
-  if (dev) id = FileId{*dev, *ino, birth.value_or(0)};
-  return (Field(r, "dev") == nullptr || dev) && (Field(r, "birth") == nullptr || birth);
+  const auto bornBy = CountField(r, "born-by");
+  if (dev.has_value() != ino.has_value() || ((birth || bornBy) && !dev) || (birth && bornBy))
+    return false;
+  if (dev) id = FileId{*dev, *ino, birth.value_or(0), bornBy.value_or(0)};
+  return (Field(r, "dev") == nullptr || dev) && (Field(r, "birth") == nullptr || birth) &&
+         (Field(r, "born-by") == nullptr || bornBy);
 }
 
 // ---- run files ----

@@ -18,8 +18,10 @@
 //       identifies the entry under the old name at that moment, which a
 //       rename keeps (absent when there was none). "dir" is left out when
 //       it is the previous row's (always given for row 0)
-//       ID is "dev":D,"ino":I[,"birth":NS]: st_dev, st_ino, and the birth time
-//         in nanoseconds where the volume keeps one (inode numbers are reused)
+//       ID is "dev":D,"ino":I[,"birth":NS|,"born-by":NS]: st_dev, st_ino, and
+//         the birth time in nanoseconds where the volume keeps one (inode
+//         numbers are reused); for an id read from a directory listing,
+//         which has no birth time, a time the entry was born no later than
 //   {"op":"renamed","row":N}             the rename succeeded
 //   {"op":"failed","row":N,"reason":"exists"|"missing"|"invalid-name"|
 //       "permission"|"too-long"|"stranded"|"failed"}

@@ -56,9 +56,9 @@ UndoReport UndoJournalRun(FileSystem& fs, const JournalRun& run, const UndoOptio
     UndoRow out{row.dir, row.to, row.from, UndoStatus::Failed};
     const auto now = view.Identify(newPath);
     bool undo = false;
-    if (expected && now == expected) {
+    if (expected && SameEntry(*expected, now)) {
       undo = true;
-    } else if (expected && view.Identify(oldPath) == expected) {
+    } else if (expected && SameEntry(*expected, view.Identify(oldPath))) {
       // Never renamed (an interrupted row) leaves nothing to report.
       if (row.outcome == RowOutcome::Unknown) {
         if (options.progress) options.progress(done, total);
@@ -72,7 +72,7 @@ UndoReport UndoJournalRun(FileSystem& fs, const JournalRun& run, const UndoOptio
     if (undo && !options.apply) {
       const auto atOld = view.Identify(oldPath);
       // The same entry under both names: only the letter case differs.
-      if (atOld && atOld != expected) {
+      if (atOld && !SameEntry(*expected, atOld)) {
         out.status = UndoStatus::OldNameTaken;
       } else {
         out.status = UndoStatus::Restored;

@@ -507,3 +507,56 @@ TEST(JsonRecord, ReadsOnlyWellFormedRecords) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(*NameField(*r, "k" + std::to_string(i)), names[i]);
   EXPECT_EQ(*CountField(*r, "x"), 1u);
 }
+
+TEST_F(JournalTest, IdentitiesFromAListingStayRightThroughChains) {
+  TempDir d;
+  for (const char* n : {"a", "b", "keep"}) d.WriteFile(n, n);
+  const auto before = Snapshot(d.path());
+  // The listing's identities, read before the run as the command line does.
+  const auto listing = fs_.ListDirectory(d.path());
+  ASSERT_TRUE(listing && !listing->empty());
+  const auto base = fs_.ListingIdentity(d.path(), listing->front());
+  if (!base) GTEST_SKIP() << "this volume's listings give no identities";
+  std::map<std::string, FileId> listed;
+  for (const DirEntry& e : *listing) listed[e.name] = FileId{base->device, e.inode, 0, base->bornBy};
+  RenameQueue q = {
+      QueueRow(d.path(), "b", "x"),  // b's entry leaves ...
+      QueueRow(d.path(), "a", "b"),  // ... a's takes its name ...
+      QueueRow(d.path(), "b", "y"),  // ... and moves on: not the entry listed as b
+  };
+  auto j = Begin(fs_, Frontend::Cli);
+  ExecuteQueue(q, false, fs_, nullptr, j.get(), {},
+               [&](std::size_t i) -> std::optional<std::optional<FileId>> {
+                 return listed.at(q[i].OriginalName);
+               });
+  ASSERT_TRUE(j->Finish());
+  EXPECT_EQ(d.ReadFile("y"), "a");
+
+  const auto report = Undo(fs_);
+  EXPECT_EQ(report.restored, 3u);
+  EXPECT_EQ(report.skipped, 0u);
+  EXPECT_EQ(Snapshot(d.path()), before);
+}
+
+TEST(SameEntry, BirthTimesAndBounds) {
+  const FileId exact{1, 2, 500, 0}, bound{1, 2, 0, 500}, bare{1, 2, 0, 0};
+  struct Case {
+    FileId recorded;
+    std::optional<FileId> now;
+    bool same;
+  } cases[] = {
+      {exact, FileId{1, 2, 500}, true},
+      {exact, FileId{1, 2, 501}, false},  // a new entry under a reused number
+      {exact, FileId{1, 3, 500}, false},
+      {exact, FileId{2, 2, 500}, false},
+      {exact, std::nullopt, false},
+      {bound, FileId{1, 2, 499}, true},
+      {bound, FileId{1, 2, 500}, true},
+      {bound, FileId{1, 2, 501}, false},  // born after the listing
+      {bound, FileId{1, 2, 0}, true},     // a volume without birth times
+      {bare, FileId{1, 2, 999}, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SameEntry(c.recorded, c.now), c.same)
+        << c.recorded.birth << "/" << c.recorded.bornBy << " vs " << (c.now ? c.now->birth : 0);
+}
