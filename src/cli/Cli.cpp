@@ -294,19 +294,20 @@ std::string EscapeText(std::string_view s) {
 struct Options {
   const RuleSpec* rule = nullptr;
   std::map<std::string, std::string> values;  // name without "--" -> value ("" for flags)
-  std::vector<std::string> positional;        // MODE (convert) and the PATHs
+  // MODE (convert) and the PATHs, inside the arguments (which outlive the run)
+  std::vector<std::string_view> positional;
   bool help = false;
   bool has(const std::string& k) const { return values.count(k) > 0; }
 };
 
 // The arguments after the rule name, by getopt_long: options anywhere,
 // "--opt=value" or "--opt value", "--" ends the options.
-std::optional<Options> Parse(const std::vector<std::string>& args, std::string& problem) {
+std::optional<Options> Parse(const Args& args, std::string& problem) {
   if (args.empty()) {
     problem = "no rule given";
     return std::nullopt;
   }
-  const std::string& first = args[0];
+  const std::string first(args[0]);
   if (first == "--apply" || first == "--backup" || first.rfind("--apply=", 0) == 0) {
     problem = first + " goes after RULE and its options: ulmaro-rename RULE [OPTIONS] --apply PATH...";
     return std::nullopt;
@@ -328,11 +329,12 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::string& 
                      static_cast<int>(1000 + i)});
   longs.push_back({nullptr, 0, nullptr, 0});
 
-  std::vector<std::string> storage(args);
+  // getopt_long only reorders the pointers; every argument ends with a NUL.
   std::vector<char*> argv;
-  for (std::string& a : storage) argv.push_back(a.data());
+  argv.reserve(args.size() + 1);
+  for (const std::string_view a : args) argv.push_back(const_cast<char*>(a.data()));
   argv.push_back(nullptr);
-  const int argc = static_cast<int>(storage.size());
+  const int argc = static_cast<int>(args.size());
 
   optind = 0;  // glibc: start a fresh scan
   opterr = 0;
@@ -370,12 +372,28 @@ struct Entry {
   std::optional<FileId> id;  // the entry's identity when it was read
 };
 
-// What the run keeps of each PATH once its row is made.
+// What the run keeps of each PATH once its row is made (a run may hold a
+// million: kept small).
 struct Gathered {
-  std::string_view name;  // native, inside its PATH argument
+  Gathered(std::string_view path, bool isDirectory, const std::optional<FileId>& id)
+      : path(path), isDirectory(isDirectory), identified(id.has_value()) {
+    if (id) {
+      device = id->device;
+      inode = id->inode;
+      time = id->birth != 0 ? id->birth : id->bornBy;
+      timeIsBound = id->birth == 0;
+    }
+  }
   std::string_view path;  // the PATH argument without trailing "/"
-  bool isDirectory = false;
-  std::optional<FileId> id;  // the entry's identity when it was read
+  std::uint64_t device = 0, inode = 0, time = 0;
+  bool isDirectory, identified, timeIsBound = false;
+  // Native, the end of its PATH.
+  std::string_view name() const { return path.substr(path.rfind('/') + 1); }
+  // The entry's identity when it was read, if it was.
+  std::optional<FileId> id() const {
+    if (!identified) return std::nullopt;
+    return FileId{device, inode, timeIsBound ? 0 : time, timeIsBound ? time : 0};
+  }
 };
 
 // The kinds of the PATHs: a stat each, until a run of PATHs in one
@@ -556,7 +574,7 @@ std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<G
       {"alternate", Conversion::Alternate},
       {"swap", Conversion::Swap},
       {"upper-words", Conversion::UpperWords}};
-  const std::string& mode = o.positional.at(0);
+  const std::string mode(o.positional.at(0));
   const auto it = modes.find(mode);
   if (it == modes.end()) return "unknown convert mode: " + mode;
   if (o.has("separator") && it->second != Conversion::UpperWords)
@@ -584,7 +602,8 @@ std::optional<std::vector<Bytes>> ReadList(FileSystem& fs, const Options& o, con
 // The rule as typed, without its PATHs: the journal's rule in words.
 std::string RuleInWords(const Options& o) {
   std::string words = o.rule->name;
-  if (std::string(o.rule->name) == "convert" && !o.positional.empty()) words += " " + o.positional[0];
+  if (std::string(o.rule->name) == "convert" && !o.positional.empty())
+    words += " " + std::string(o.positional[0]);
   for (const OptionSpec& spec : o.rule->options) {
     const auto it = o.values.find(spec.name);
     if (it == o.values.end()) continue;
@@ -700,7 +719,7 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& e
   if (!apply) {
     const ContentPreview preview = PreviewContent(rows, pairs, isDirectory, fs);
     for (const ContentChange& c : preview.changes)
-      out << EscapeNative(entries[c.row].name) << '\t' << c.replacements << '\n';
+      out << EscapeNative(entries[c.row].name()) << '\t' << c.replacements << '\n';
     if (preview.error) {
       err << "ulmaro-rename: " << EscapeGb(*preview.error) << "\n";
       return 1;
@@ -714,7 +733,7 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& e
         return entries[static_cast<std::size_t>(&r - rows.data())].isDirectory;
       },
       [&](std::size_t done, std::size_t) {
-        out << EscapeNative(entries[done - 1].name) << "\t成功\n";
+        out << EscapeNative(entries[done - 1].name()) << "\t成功\n";
       },
       &notes);
   for (const ContentNote& note : notes) err << "ulmaro-rename: " << EscapeGb(note.text) << "\n";
@@ -728,11 +747,11 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& e
 // The options of edit MODE, checked as the window checks them.
 std::string EditOptionsOf(const Options& o, ContentPageOptions& x) {
   std::string problem;
-  const std::string& mode = o.positional.at(0);
+  const std::string_view mode = o.positional.at(0);
   if (mode == "delete") x.operation = ContentOperation::Delete;
   else if (mode == "insert") x.operation = ContentOperation::Insert;
   else if (mode == "extract") x.operation = ContentOperation::Extract;
-  else return "unknown edit mode: " + mode + " (delete, insert or extract)";
+  else return "unknown edit mode: " + std::string(mode) + " (delete, insert or extract)";
   const auto number = [&](const char* key, bool& ticked, std::int64_t& value) {
     ticked = o.has(key);
     value = Number(o, key, problem).value_or(0);
@@ -862,7 +881,7 @@ std::optional<int> RunEdit(const Options& o, RenameQueue& rows, const std::vecto
                          : r.outcome == EditOutcome::Failed    ? "失败"
                                                                : nullptr;
       anyFailed |= r.outcome == EditOutcome::Failed;
-      if (said) out << EscapeNative(entries[i].name) << '\t' << said << '\n';
+      if (said) out << EscapeNative(entries[i].name()) << '\t' << said << '\n';
     }
     return anyFailed ? 1 : 0;
   }
@@ -897,7 +916,7 @@ std::optional<int> RunEdit(const Options& o, RenameQueue& rows, const std::vecto
     std::size_t removed = 0, added = 0;
     const bool stat = o.has("stat");
     PrintDiff(out, EscapeNative(path), *content, io.output(), choice.encoding, removed, added, !stat);
-    if (stat) out << EscapeNative(entries[i].name) << "\t-" << removed << "\t+" << added << '\n';
+    if (stat) out << EscapeNative(entries[i].name()) << "\t-" << removed << "\t+" << added << '\n';
   }
   return anyFailed ? 1 : 0;
 }
@@ -962,7 +981,7 @@ const char* UndoReasonEnglish(const UndoRow& r) {
   return "";
 }
 
-int RunHistory(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunHistory(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() > 1) {
     if (args[1] == "--help" || args[1] == "-h") {
       out << "用法 Usage: ulmaro-rename history\n"
@@ -986,13 +1005,13 @@ int RunHistory(const std::vector<std::string>& args, std::ostream& out, std::ost
   return 0;
 }
 
-int RunUndo(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+int RunUndo(const Args& args, FileSystem& fs, std::ostream& out,
             std::ostream& err) {
   bool apply = false;
   std::string id;
   bool onlyPaths = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    const std::string a(args[i]);
     if (!onlyPaths && (a == "--help" || a == "-h")) {
       out << "用法 Usage: ulmaro-rename undo [ID] [--apply]\n"
              "预览撤销最近一次（或 ID 开头的那次）执行；--apply 执行撤销。\n"
@@ -1045,7 +1064,7 @@ int RunUndo(const std::vector<std::string>& args, FileSystem& fs, std::ostream& 
   return anySkipped ? 1 : 0;
 }
 
-int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
                     std::ostream& err) {
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     out << GeneralHelp();
@@ -1084,8 +1103,8 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
   bool dirExact = true;
   KindLookup kinds(fs);
   for (std::size_t i = firstPath; i < o.positional.size(); ++i) {
-    const std::string& p = o.positional[i];
-    auto e = SplitPath(fs, kinds, p, cwd);
+    const std::string_view p = o.positional[i];
+    auto e = SplitPath(fs, kinds, std::string(p), cwd);
     if (!e) return BadUsage(err, "not an entry: " + EscapeNative(p));
     if (i == firstPath || e->dir != dir) {
       dir = std::move(e->dir);
@@ -1099,7 +1118,7 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
     // The name is the end of its PATH, past any trailing "/".
     std::string_view name = p;
     while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
-    entries.push_back({name.substr(name.rfind('/') + 1), name, e->isDirectory, e->id});
+    entries.emplace_back(name, e->isDirectory, e->id);
   }
   kinds.Release();
 
@@ -1116,7 +1135,7 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
   if (!o.has("apply")) {
     bool anyFailing = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const std::string shown = EscapeNative(entries[i].name);
+      const std::string shown = EscapeNative(entries[i].name());
       out << shown << '\t' << EscapeGb(rows[i].NewName) << '\n';
       const RowVerdict v = rows[i].Verdict;
       anyFailing |= IsFailing(v);
@@ -1137,7 +1156,7 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
         const std::size_t i = done - 1;
         const bool ok = rows[i].Result == RowResult::Succeeded;
         anyFailed |= !ok;
-        const std::string shown = EscapeNative(entries[i].name);
+        const std::string shown = EscapeNative(entries[i].name());
         out << shown << '\t' << EscapeGb(rows[i].NewName) << '\t' << (ok ? "成功" : "失败") << '\n';
         flusher.RowDone();
         if (!ok)
@@ -1148,7 +1167,7 @@ int RunCliUnguarded(const std::vector<std::string>& args, FileSystem& fs, std::o
       // The identity read with the PATH (or its listing) spares the journal a
       // second look; without one the journal looks itself.
       [&](std::size_t i) -> std::optional<std::optional<FileId>> {
-        if (entries[i].id) return entries[i].id;
+        if (const auto id = entries[i].id()) return id;
         return std::nullopt;
       });
   for (const Bytes& line : report.Lines(rows)) err << "ulmaro-rename: " << EscapeGb(line) << "\n";
@@ -1166,8 +1185,7 @@ void CatchStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
-           std::ostream& err) {
+int RunCli(const Args& args, FileSystem& fs, std::ostream& out, std::ostream& err) {
   // Out of memory or any other surprise ends the run with a message, never
   // with an abort.
   try {

@@ -1,6 +1,7 @@
 #pragma once
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -14,8 +15,9 @@ void CatchStopSignals();
 
 // ulmaro-rename: the arguments after the program name. Returns the exit
 // status: 0 done, 1 some row failed, 2 bad usage, 130/143 stopped by SIGINT/SIGTERM.
-int RunCli(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
-           std::ostream& err);
+// Each argument must end with a NUL (as argv's and std::string's do).
+using Args = std::vector<std::string_view>;
+int RunCli(const Args& args, FileSystem& fs, std::ostream& out, std::ostream& err);
 
 // Terminal-safe form of native bytes: bytes that are not valid UTF-8 and
 // control characters print as \xHH, a backslash as \\ (one line per entry).

@@ -1,12 +1,19 @@
+#include <chrono>
 #include <iostream>
 
 #include "cli/Cli.h"
+#include "platform/PosixFileSystem.h"
 
 int main(int argc, char* argv[]) {
   std::ios::sync_with_stdio(false);
   ulmaro::CatchStopSignals();
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = ulmaro::RunCli(args, ulmaro::SystemFileSystem(), std::cout, std::cerr);
+  const ulmaro::Args args(argv + 1, argv + argc);
+  // One run lists a directory once: the listing that answers for its PATHs
+  // also serves the check of the new names a moment later, however recently
+  // the directory changed (a window, living longer, keeps it only when it
+  // had settled).
+  ulmaro::PosixFileSystem fs(std::chrono::nanoseconds(0));
+  const int status = ulmaro::RunCli(args, fs, std::cout, std::cerr);
   std::cout.flush();
   return status;
 }

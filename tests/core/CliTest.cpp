@@ -29,7 +29,7 @@ Run Cli(const TempDir& d, std::vector<std::string> args) {
   const std::string before = fs.CurrentDirectory();
   fs.SetCurrentDirectory(d.path());
   std::ostringstream out, err;
-  const int status = RunCli(args, fs, out, err);
+  const int status = RunCli(Args(args.begin(), args.end()), fs, out, err);
   fs.SetCurrentDirectory(before);
   return {status, out.str(), err.str()};
 }

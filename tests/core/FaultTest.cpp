@@ -117,7 +117,7 @@ TEST(BadInput, CliKeepsOneLinePerEntryForOddNames) {
   }
   PosixFileSystem fs;
   std::ostringstream out, err;
-  EXPECT_EQ(RunCli(args, fs, out, err), 1);  // the undecodable name cannot be renamed
+  EXPECT_EQ(RunCli(Args(args.begin(), args.end()), fs, out, err), 1);  // the undecodable name cannot be renamed
   EXPECT_NE(err.str().find("bad\\xFF.txt → "), std::string::npos) << err.str();
   const std::string text = out.str();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
