@@ -560,3 +560,30 @@ TEST(SameEntry, BirthTimesAndBounds) {
     EXPECT_EQ(SameEntry(c.recorded, c.now), c.same)
         << c.recorded.birth << "/" << c.recorded.bornBy << " vs " << (c.now ? c.now->birth : 0);
 }
+
+TEST_F(JournalTest, ALongRunTakesIdentitiesFromOneListingAndUndoesThroughChains) {
+  TempDir d;
+  for (int i = 0; i < 80; ++i) d.WriteFile("f" + std::to_string(i), std::to_string(i));
+  const auto before = Snapshot(d.path());
+  RenameQueue q = {
+      QueueRow(d.path(), "f0", "x"),   // f0's entry leaves ...
+      QueueRow(d.path(), "f1", "f0"),  // ... f1's takes its name ...
+      QueueRow(d.path(), "f0", "y"),   // ... and moves on: not the entry listed as f0
+  };
+  for (int i = 2; i < 80; ++i) q.push_back(QueueRow(d.path(), "f" + std::to_string(i), "g" + std::to_string(i)));
+  auto j = Begin(fs_, Frontend::Window);
+  ExecuteQueue(q, false, fs_, nullptr, j.get());
+  ASSERT_TRUE(j->Finish());
+  EXPECT_EQ(d.ReadFile("y"), "1");
+  const auto listing = fs_.ListDirectory(d.path());
+  if (fs_.ListingIdentity(d.path(), listing->front())) {
+    std::ifstream in(j->FilePath());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"born-by\""), std::string::npos);
+  }
+
+  const auto report = Undo(fs_);
+  EXPECT_EQ(report.restored, 81u);
+  EXPECT_EQ(report.skipped, 0u);
+  EXPECT_EQ(Snapshot(d.path()), before);
+}
