@@ -365,13 +365,6 @@ std::optional<Options> Parse(const Args& args, std::string& problem) {
   return o;
 }
 
-struct Entry {
-  std::string dir;   // native, absolute
-  std::string name;  // native
-  bool isDirectory = false;
-  std::optional<FileId> id;  // the entry's identity when it was read
-};
-
 // What the run keeps of each PATH once its row is made (a run may hold a
 // million: kept small).
 struct Gathered {
@@ -403,7 +396,7 @@ struct Gathered {
 class KindLookup {
  public:
   explicit KindLookup(FileSystem& fs) : fs_(fs) {}
-  EntryKind Of(const std::string& path, const std::string& dir, const std::string& name,
+  EntryKind Of(std::string_view path, const std::string& dir, std::string_view name,
                std::optional<FileId>& id) {
     if (dir != dir_) {
       dir_ = dir;
@@ -430,7 +423,7 @@ class KindLookup {
     }
     // Also for a name the listing lacks: a volume that ignores case finds
     // it under another case, as it would rename it.
-    return fs_.KindAndIdentity(path, id);
+    return fs_.KindAndIdentity(std::string(path), id);
   }
   // Frees the listing before the preview needs the memory.
   void Release() {
@@ -448,26 +441,55 @@ class KindLookup {
   std::optional<FileId> base_;  // turns the listing's numbers into identities
 };
 
-std::optional<Entry> SplitPath(FileSystem& fs, KindLookup& kinds, std::string path, std::string& cwd) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty() || path == "/") return std::nullopt;
-  const auto slash = path.rfind('/');
-  Entry e;
-  if (cwd.empty() && (slash == std::string::npos || path[0] != '/')) cwd = fs.CurrentDirectory();
-  if (slash == std::string::npos) {
-    e.dir = cwd;
-    e.name = path;
-  } else {
-    e.dir = slash == 0 ? "/" : path.substr(0, slash);
-    e.name = path.substr(slash + 1);
-    if (e.dir[0] != '/') e.dir = JoinPath(cwd, e.dir);
+// Splits PATHs into their directory (absolute) and name, and finds what
+// they are. PATHs mostly share a directory: it is made once per run of them.
+class PathSplitter {
+ public:
+  PathSplitter(FileSystem& fs, KindLookup& kinds) : fs_(fs), kinds_(kinds) {}
+  struct Entry {
+    std::string_view name;  // inside the PATH
+    bool isDirectory = false;
+    std::optional<FileId> id;  // the entry's identity when it was read
+  };
+  // Nullopt for a PATH that names no entry.
+  std::optional<Entry> Of(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path.empty() || path == "/") return std::nullopt;
+    const auto slash = path.rfind('/');
+    const std::string_view dirPart =
+        slash == std::string_view::npos ? std::string_view() : path.substr(0, slash == 0 ? 1 : slash);
+    Entry e;
+    e.name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (e.name == "." || e.name == "..") return std::nullopt;
+    if (!started_ || dirPart != dirPart_) {
+      started_ = true;
+      changed_ = true;
+      dirPart_ = dirPart;
+      const bool relative = dirPart.empty() || dirPart[0] != '/';
+      if (relative && cwd_.empty()) cwd_ = fs_.CurrentDirectory();
+      dir_ = dirPart.empty() ? cwd_ : relative ? JoinPath(cwd_, std::string(dirPart)) : std::string(dirPart);
+    }
+    const EntryKind kind = kinds_.Of(path, dir_, e.name, e.id);
+    if (kind == EntryKind::Missing) return std::nullopt;
+    e.isDirectory = kind == EntryKind::Directory;
+    return e;
   }
-  if (e.name == "." || e.name == "..") return std::nullopt;
-  const EntryKind kind = kinds.Of(path, e.dir, e.name, e.id);
-  if (kind == EntryKind::Missing) return std::nullopt;
-  e.isDirectory = kind == EntryKind::Directory;
-  return e;
-}
+  const std::string& dir() const { return dir_; }
+  // Whether the last PATH's directory differs from the one before.
+  bool DirectoryChanged() {
+    const bool c = changed_;
+    changed_ = false;
+    return c;
+  }
+
+ private:
+  FileSystem& fs_;
+  KindLookup& kinds_;
+  std::string cwd_;  // read once, when a relative PATH needs it
+  std::string_view dirPart_;
+  std::string dir_;
+  bool started_ = false, changed_ = false;
+};
 
 std::optional<std::int32_t> Number(const Options& o, const std::string& key, std::string& problem) {
   const auto it = o.values.find(key);
@@ -1094,31 +1116,25 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
 
   std::vector<Gathered> entries;
   RenameQueue rows;
-  std::string cwd;  // read once, when a relative PATH needs it
   entries.reserve(o.positional.size() - firstPath);
   rows.reserve(o.positional.size() - firstPath);
   // PATHs mostly share a directory: it is converted once per run of them.
-  std::string dir;
   Bytes dirGb;
   bool dirExact = true;
   KindLookup kinds(fs);
+  PathSplitter paths(fs, kinds);
   for (std::size_t i = firstPath; i < o.positional.size(); ++i) {
     const std::string_view p = o.positional[i];
-    auto e = SplitPath(fs, kinds, std::string(p), cwd);
+    const auto e = paths.Of(p);
     if (!e) return BadUsage(err, "not an entry: " + EscapeNative(p));
-    if (i == firstPath || e->dir != dir) {
-      dir = std::move(e->dir);
-      dirGb = NativeToGbMarked(dir, dirExact);
-    }
+    if (paths.DirectoryChanged()) dirGb = NativeToGbMarked(paths.dir(), dirExact);
     QueueItem& item = rows.emplace_back();
     bool nameExact;
     item.Path = dirGb;
     item.OriginalName = NativeToGbMarked(e->name, nameExact);
     item.Undecodable = !dirExact || !nameExact;
     // The name is the end of its PATH, past any trailing "/".
-    std::string_view name = p;
-    while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
-    entries.emplace_back(name, e->isDirectory, e->id);
+    entries.emplace_back(p.substr(0, e->name.data() + e->name.size() - p.data()), e->isDirectory, e->id);
   }
   kinds.Release();
 
