@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 #include "content/ContentFiles.h"
 #include "content/EditFiles.h"
@@ -20,6 +19,7 @@
 #include "lists/ListExecution.h"
 #include "queue/Execution.h"
 #include "queue/Journal.h"
+#include "queue/ListedEntries.h"
 #include "queue/ListFiles.h"
 #include "queue/Preview.h"
 #include "queue/Undo.h"
@@ -401,24 +401,14 @@ class KindLookup {
     if (dir != dir_) {
       dir_ = dir;
       run_ = 0;
-      listed_.clear();
-      listing_.reset();
-      base_.reset();
+      listed_.Clear();
+      haveListing_ = false;
     }
-    if (++run_ == kListAfter) {
-      listing_ = fs_.ListDirectory(dir_);
-      if (listing_) {
-        listed_.reserve(listing_->size());
-        for (const DirEntry& e : *listing_) listed_.emplace(e.name, &e);
-        if (!listing_->empty()) base_ = fs_.ListingIdentity(dir_, listing_->front());
-      }
-    }
-    if (listing_) {
-      const auto it = listed_.find(name);
-      if (it != listed_.end()) {
-        const DirEntry& e = *it->second;
-        if (base_) id = FileId{base_->device, e.inode, 0, base_->bornBy};
-        return e.isDirectory ? EntryKind::Directory : EntryKind::File;
+    if (++run_ == kListAfter) haveListing_ = listed_.Load(fs_, dir_);
+    if (haveListing_) {
+      if (const DirEntry* e = listed_.Find(name)) {
+        id = listed_.Identity(*e);
+        return e->isDirectory ? EntryKind::Directory : EntryKind::File;
       }
     }
     // Also for a name the listing lacks: a volume that ignores case finds
@@ -426,19 +416,15 @@ class KindLookup {
     return fs_.KindAndIdentity(std::string(path), id);
   }
   // Frees the listing before the preview needs the memory.
-  void Release() {
-    std::unordered_map<std::string_view, const DirEntry*>().swap(listed_);
-    listing_.reset();
-  }
+  void Release() { listed_.Clear(); }
 
  private:
   static constexpr std::size_t kListAfter = 64;
   FileSystem& fs_;
   std::string dir_;
   std::size_t run_ = 0;
-  std::optional<std::vector<DirEntry>> listing_;
-  std::unordered_map<std::string_view, const DirEntry*> listed_;
-  std::optional<FileId> base_;  // turns the listing's numbers into identities
+  ListedEntries listed_;
+  bool haveListing_ = false;
 };
 
 // Splits PATHs into their directory (absolute) and name, and finds what

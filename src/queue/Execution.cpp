@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "platform/NameSet.h"
+#include "queue/ListedEntries.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
 
@@ -122,45 +122,6 @@ constexpr std::size_t kAnnounced = 512;
 // journal the identities of their entries, instead of a look at each.
 constexpr std::size_t kListedRun = 64;
 
-// The identities of a directory's entries as one listing gave them.
-class ListedIdentities {
- public:
-  bool Load(FileSystem& fs, const std::string& dir) {
-    slots_.clear();
-    auto listing = fs.ListDirectory(dir);
-    if (!listing || listing->empty() || listing->size() >= kEmpty) return false;
-    base_ = fs.ListingIdentity(dir, listing->front());
-    if (!base_) return false;
-    entries_ = std::move(*listing);
-    std::size_t capacity = 16;
-    while (capacity < 2 * entries_.size()) capacity *= 2;
-    slots_.assign(capacity, kEmpty);
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-      std::size_t s = NameHash(entries_[i].name) & (capacity - 1);
-      while (slots_[s] != kEmpty) s = (s + 1) & (capacity - 1);
-      slots_[s] = i;
-    }
-    return true;
-  }
-  // The entry listed under `name`; nullopt when the listing lacks it (a
-  // volume that ignores case may rename it all the same: the journal looks).
-  std::optional<std::optional<FileId>> Find(std::string_view name) const {
-    if (slots_.empty()) return std::nullopt;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = NameHash(name) & mask; slots_[s] != kEmpty; s = (s + 1) & mask) {
-      const DirEntry& e = entries_[slots_[s]];
-      if (e.name == name) return std::optional<FileId>(FileId{base_->device, e.inode, 0, base_->bornBy});
-    }
-    return std::nullopt;
-  }
-
- private:
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;
-  std::vector<DirEntry> entries_;
-  std::vector<std::uint32_t> slots_;
-  std::optional<FileId> base_;
-};
-
 }  // namespace
 
 ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
@@ -191,7 +152,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   // earlier row renamed another entry to its name (a chain: a→b, then b→c).
   // The new names so far, as bits of their hashes: a false hit costs a look.
   std::vector<std::uint64_t> given(observer ? std::max<std::size_t>(n / 4, 1) : 0);
-  ListedIdentities listed;  // for a long run of rows in one directory
+  ListedEntries listed;  // for a long run of rows in one directory
   bool useListing = false;
   const auto bit = [&](std::string_view name) {
     const std::size_t h = std::hash<std::string_view>{}(name) % (given.size() * 64);
@@ -201,7 +162,15 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     RenameIntent in{*dir, *p.from, *p.to, std::nullopt};
     if (knownId || useListing) {
       const auto [word, mask] = bit(*p.from);
-      if (!(given[word] & mask)) in.id = knownId ? knownId(k) : listed.Find(*p.from);
+      if (!(given[word] & mask)) {
+        if (knownId) {
+          in.id = knownId(k);
+        } else if (const DirEntry* e = listed.Find(*p.from)) {
+          // Not listed: a volume that ignores case may rename it all the
+          // same, and the journal looks.
+          if (const auto id = listed.Identity(*e)) in.id = id;
+        }
+      }
       const auto [toWord, toMask] = bit(*p.to);
       given[toWord] |= toMask;
     }
@@ -223,6 +192,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
         std::size_t run = 1;
         while (run < kListedRun && i + run < n && queue[i + run].Path == row.Path) ++run;
         useListing = run == kListedRun && listed.Load(fs, *dir);
+        if (!useListing) listed.Clear();
       }
       plan.clear();  // a plan never reaches into another directory
     }
