@@ -1,9 +1,18 @@
 #include "app/Dialogs.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/Widgets.h"
 
 QString ApplicationTitle() { return QStringLiteral("Ulmaro文件批量改名器v1.2测试版"); }
 
@@ -38,3 +47,69 @@ std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const QString& filte
 }
 
 void QtDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+QString RunResultText(const ulmaro::RunSummary& run) {
+  if (!run.undoneBy.empty()) return QStringLiteral("已撤销");
+  switch (run.end) {
+    case ulmaro::RunEnd::Complete:
+      return run.failed == 0 ? QStringLiteral("完成") : QStringLiteral("完成，%1 项失败").arg(run.failed);
+    case ulmaro::RunEnd::Stopped: return QStringLiteral("已停止");
+    case ulmaro::RunEnd::Aborted: return QStringLiteral("未完成");
+    case ulmaro::RunEnd::Interrupted: return QStringLiteral("中断");
+  }
+  return QString();
+}
+
+QString RunTimeText(const ulmaro::RunSummary& run) {
+  const QDateTime when = QDateTime::fromString(QString::fromStdString(run.time), Qt::ISODateWithMs);
+  return when.isValid() ? when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                        : QString::fromStdString(run.time);
+}
+
+std::size_t UndoableRows(const ulmaro::RunSummary& run) {
+  if (!run.undoneBy.empty()) return 0;
+  // Rows without an outcome were cut off by a kill and may have been renamed.
+  return run.end == ulmaro::RunEnd::Interrupted ? run.rows - run.failed : run.renamed;
+}
+
+std::optional<std::string> QtDialogs::ChooseRun(QWidget* parent,
+                                                const std::vector<ulmaro::RunSummary>& runs) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(ApplicationTitle());
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* list = new QTreeWidget(&dialog);
+  list->setRootIsDecorated(false);
+  list->setAllColumnsShowFocus(true);
+  list->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("目录"), QStringLiteral("条数"),
+                         QStringLiteral("结果")});
+  list->setAccessibleName(QStringLiteral("执行记录"));
+  for (const ulmaro::RunSummary& run : runs) {
+    auto* item = new QTreeWidgetItem(list);
+    item->setText(0, RunTimeText(run));
+    item->setText(1, ShownNative(run.directory));
+    item->setText(2, QString::number(run.rows));
+    item->setText(3, RunResultText(run));
+    const QString rule = (run.undoes.empty() ? QString() : QStringLiteral("撤销：")) + ShownNative(run.rule);
+    for (int c = 0; c < 4; ++c) item->setToolTip(c, rule);
+    item->setData(0, Qt::UserRole, QString::fromStdString(run.id));
+    if (UndoableRows(run) == 0) item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+  }
+  list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(&dialog);
+  QPushButton* undo = buttons->addButton(QStringLiteral("撤销所选"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+  undo->setEnabled(false);
+  QObject::connect(list, &QTreeWidget::itemSelectionChanged, &dialog,
+                   [&] { undo->setEnabled(!list->selectedItems().isEmpty()); });
+  QObject::connect(list, &QTreeWidget::itemDoubleClicked, &dialog, [&](QTreeWidgetItem* item) {
+    if (item->flags() & Qt::ItemIsSelectable) dialog.accept();
+  });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  dialog.resize(dialog.fontMetrics().horizontalAdvance(QLatin1Char('M')) * 70,
+                dialog.fontMetrics().height() * 24);
+  if (dialog.exec() != QDialog::Accepted || list->selectedItems().isEmpty()) return std::nullopt;
+  return list->selectedItems().front()->data(0, Qt::UserRole).toString().toStdString();
+}

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QUrl>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "queue/Journal.h"
 
 class QWidget;
 
@@ -23,6 +27,14 @@ class Dialogs {
                                           const QString& directory, const QString& fileName) = 0;
   // Hands an address to the desktop; failures are ignored.
   virtual void OpenUrl(const QUrl& url) = 0;
+  // The list of journaled runs (newest first); the id of the run the user
+  // chose to undo, or nullopt when closed.
+  virtual std::optional<std::string> ChooseRun(QWidget* parent,
+                                               const std::vector<ulmaro::RunSummary>& runs) {
+    (void)parent;
+    (void)runs;
+    return std::nullopt;
+  }
 };
 
 // The real ones.
@@ -36,7 +48,17 @@ class QtDialogs : public Dialogs {
   std::optional<QString> SaveFile(QWidget* parent, const QString& filter,
                                   const QString& directory, const QString& fileName) override;
   void OpenUrl(const QUrl& url) override;
+  std::optional<std::string> ChooseRun(QWidget* parent,
+                                       const std::vector<ulmaro::RunSummary>& runs) override;
 };
+
+// How a run of the journal ended, for the list of runs: 完成, 已停止, ...,
+// 已撤销 when a later run undid it.
+QString RunResultText(const ulmaro::RunSummary& run);
+// When a run started, in local time.
+QString RunTimeText(const ulmaro::RunSummary& run);
+// How many renames undoing the run may take back: none once it is undone.
+std::size_t UndoableRows(const ulmaro::RunSummary& run);
 
 // The application title, the caption of every message box.
 QString ApplicationTitle();

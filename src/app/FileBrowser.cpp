@@ -16,6 +16,7 @@
 
 #include "app/Dialogs.h"
 #include "app/Models.h"
+#include "app/Widgets.h"
 #include "queue/Browser.h"
 #include "text/Codec.h"
 
@@ -30,8 +31,6 @@ std::vector<MountPoint> MountPoints() {
                    v.isValid(), QFileInfo(v.rootPath()).isDir()});
   return out;
 }
-
-QString ShownNative(const std::string& native) { return QString::fromStdString(Utf8Lossy(native)); }
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 
 #include "app/FileBrowser.h"
 #include "app/Unit2.h"
+#include "app/Widgets.h"
 #include "content/ContentEnabling.h"
 #include "content/EditFiles.h"
 #include "lists/ListExecution.h"
@@ -34,11 +35,6 @@
 using namespace ulmaro;
 
 namespace {
-
-// A native name or message for a dialog.
-QString ShownNative(const std::string& native) {
-  return QFile::decodeName(QByteArray::fromStdString(native));
-}
 
 std::vector<bool> SelectedRows(QAbstractItemView* view, std::size_t count) {
   // By ranges: a shift-click selects one range of any length.
@@ -295,7 +291,33 @@ void TForm1::Button39Click() {
   if (!lastRunUndoable_) return;
   if (!dialogs_.Ask(this, QStringLiteral("撤销上一次执行，把 %1 项改回原来的名称吗？").arg(lastRunRenamed_)))
     return;
+  UndoIntoRows(lastRunId_, QStringLiteral("上一次执行已经撤销。"));
+}
 
+void TForm1::Button40Click() {
+  std::vector<std::string> warnings;
+  const auto runs = ListRuns(DefaultJournalDirectory(), &warnings);
+  if (runs.empty()) {
+    dialogs_.Message(this, QStringLiteral("还没有执行记录。"));
+    return;
+  }
+  const auto id = dialogs_.ChooseRun(this, runs);
+  if (!id) return;
+  const auto run = FindRun(runs, *id);
+  if (!run) return;
+  const std::size_t count = UndoableRows(*run);
+  if (count == 0) {
+    dialogs_.Message(this, QStringLiteral("这次执行没有可以撤销的改名。"));
+    return;
+  }
+  if (!dialogs_.Ask(this, QStringLiteral("撤销 %1 在“%2”中的执行，把 %3 项改回原来的名称吗？")
+                              .arg(RunTimeText(*run), ShownNative(run->directory))
+                              .arg(count)))
+    return;
+  UndoIntoRows(run->id, QStringLiteral("这次执行已经撤销。"));
+}
+
+void TForm1::UndoIntoRows(const std::string& runId, const QString& alreadyUndone) {
   // Rows are found by the full native name the run gave them.
   RenameQueue& rows = queueModel_->rows();
   std::unordered_map<std::string, std::size_t> rowOf;
@@ -330,9 +352,11 @@ void TForm1::Button39Click() {
     }
   };
   std::vector<std::string> warnings;
-  const UndoReport report = UndoRun(fs_, DefaultJournalDirectory(), lastRunId_, options, &warnings);
-  lastRunUndoable_ = false;
-  UpdateUndoButton();
+  const UndoReport report = UndoRun(fs_, DefaultJournalDirectory(), runId, options, &warnings);
+  if (runId == lastRunId_) {
+    lastRunUndoable_ = false;
+    UpdateUndoButton();
+  }
   queueModel_->RowsChanged();
   RefreshBrowser();
   if (!report.error.empty()) {
@@ -340,7 +364,7 @@ void TForm1::Button39Click() {
     return;
   }
   if (!report.alreadyUndoneBy.empty()) {  // by another window or the command line
-    dialogs_.Message(this, QStringLiteral("上一次执行已经撤销。"));
+    dialogs_.Message(this, alreadyUndone);
     return;
   }
   SetStatus(failed == 0 ? QStringLiteral("撤销完毕！")

@@ -62,6 +62,7 @@ class TForm1 : public QMainWindow {
   QTreeView* ListView1;
   QPushButton *Button5, *Button6, *Button7, *Button8, *Button9, *Button10, *Button11, *Button12;
   QPushButton* Button39;  // 撤销: undoes this window's last run
+  QPushButton* Button40;  // 记录: the journaled runs, to undo an earlier one
   QSplitter* Splitter1;
   QTabWidget* TabbedNotebook1;
   QStatusBar* StatusBar1;
@@ -130,6 +131,7 @@ class TForm1 : public QMainWindow {
   void Button15Click();
   // 撤销 (also Ctrl+Z outside text fields): undoes the last run of this window.
   void Button39Click();
+  void Button40Click();
   void LabeledEdit4Change();
   void LabeledEdit6Change();
   void SpinEdit4Change();
@@ -253,6 +255,9 @@ class TForm1 : public QMainWindow {
   FileBrowser* browser_ = nullptr;
   std::function<std::tm()> clock_;  // local time; tests set their own
   QString lastOpenFile_;
+  // Undoes a journaled run, writing the outcome into the queue's rows that
+  // hold its names; `alreadyUndone` tells a run undone meanwhile.
+  void UndoIntoRows(const std::string& runId, const QString& alreadyUndone);
   std::string lastRunId_;    // the journal of this window's last run
   std::size_t lastRunRenamed_ = 0;
   bool lastRunUndoable_ = false;

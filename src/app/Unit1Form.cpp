@@ -347,11 +347,14 @@ void TForm1::BuildUpperArea(QWidget* area) {
   Button39 = MakeButton(queueColumn, "Button39", "撤销");
   Button39->setToolTip(QStringLiteral("撤销上一次执行 (Ctrl+Z)"));
   Button39->setEnabled(false);  // until a run of this window can be undone
+  Button40 = MakeButton(queueColumn, "Button40", "记录");
+  Button40->setToolTip(QStringLiteral("执行记录：查看并撤销更早的执行"));
+  Button40->setAccessibleName(QStringLiteral("执行记录"));
   Button10 = MakeButton(queueColumn, "Button10", "帮助");
   Button11 = MakeButton(queueColumn, "Button11", "关于");
   Button12 = MakeButton(queueColumn, "Button12", "退出");
   for (QPushButton* b :
-       {Button5, Button6, Button7, Button8, Button9, Button39, Button10, Button11, Button12}) {
+       {Button5, Button6, Button7, Button8, Button9, Button39, Button40, Button10, Button11, Button12}) {
     b->setFixedWidth(ButtonWidth(b, 48));
     right->addWidget(b);
   }
@@ -753,6 +756,7 @@ void TForm1::ConnectHandlers() {
     on(b, &QPushButton::clicked, &TForm1::Button15Click);
   on(Button31, &QPushButton::clicked, &TForm1::Button31Click);
   on(Button39, &QPushButton::clicked, &TForm1::Button39Click);
+  on(Button40, &QPushButton::clicked, &TForm1::Button40Click);
   // Ctrl+Z for the window, but a text field keeps its own undo: it takes the
   // key first (shortcut override), and the handler leaves focus in one alone.
   auto* undoKey = new QShortcut(QKeySequence::Undo, this);

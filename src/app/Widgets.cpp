@@ -11,7 +11,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/Codec.h"
 #include "text/IntegerText.h"
+
+QString ShownNative(const std::string& native) {
+  return QString::fromStdString(ulmaro::Utf8Lossy(native));
+}
 
 double ContrastRatio(const QColor& a, const QColor& b) {
   const auto luminance = [](const QColor& c) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // Small controls the window is built from: a labelled edit, a spin edit
 // that reports its value the way the rules read it, and an up-down pair.
 
@@ -15,6 +16,10 @@ class QToolButton;
 // sheets would cost a style sheet engine at start-up for a few colours). The
 // colour is the design's on a light palette; on a dark one the control shows
 // ReadableColor of it, and follows later changes of the application palette.
+// A native name, path or message for display (bytes that are not UTF-8
+// show as replacement marks).
+QString ShownNative(const std::string& native);
+
 void SetTextStyle(QWidget* w, const QColor& color, bool bold = false);
 void SetBold(QWidget* w);
 

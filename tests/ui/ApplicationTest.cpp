@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "TempDir.h"
 #include "app/Application.h"
@@ -136,6 +137,43 @@ class ApplicationTest : public QObject {
     QCOMPARE(CaptionOfBox([&] { dialogs.Message(&parent, QStringLiteral("消息")); }), title);
     QCOMPARE(CaptionOfBox([&] { dialogs.Error(&parent, QStringLiteral("错误")); }), title);
     QCOMPARE(CaptionOfBox([&] { dialogs.Ask(&parent, QStringLiteral("问题")); }), title);
+  }
+
+  void runListOffersOnlyRunsThatCanBeUndone() {
+    ulmaro::RunSummary done, undone;
+    done.id = "20261213-070000-000001";
+    done.time = "2026-12-13T07:00:00.000001Z";
+    done.directory = "/tmp/照片";
+    done.rows = done.renamed = 3;
+    done.end = ulmaro::RunEnd::Complete;
+    undone = done;
+    undone.id = "20261212-070000-000001";
+    undone.undoneBy = done.id;
+    QtDialogs dialogs;
+    QWidget parent;
+    int listed = -1;
+    bool undoneSelectable = true;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      auto* list = box ? box->findChild<QTreeWidget*>() : nullptr;
+      if (!list) return;
+      timer.stop();
+      listed = list->topLevelItemCount();
+      QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("/tmp/照片"));
+      QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("已撤销"));
+      undoneSelectable = list->topLevelItem(1)->flags() & Qt::ItemIsSelectable;
+      list->topLevelItem(0)->setSelected(true);
+      for (auto* b : box->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("撤销所选")) b->click();
+    });
+    timer.start();
+    const auto chosen = dialogs.ChooseRun(&parent, {done, undone});
+    QCOMPARE(listed, 2);
+    QVERIFY(!undoneSelectable);
+    QVERIFY(chosen.has_value());
+    QCOMPARE(*chosen, done.id);
   }
 
   void fontFollowsTheSystemSizeWithCjkFallback() {

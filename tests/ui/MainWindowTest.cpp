@@ -52,8 +52,15 @@ class ScriptedDialogs : public Dialogs {
     return saveAnswer;
   }
   void OpenUrl(const QUrl& url) override { urls << url.toString(); }
+  std::optional<std::string> ChooseRun(QWidget*, const std::vector<RunSummary>& runs) override {
+    listed = runs;
+    if (!chooseOlder || runs.size() < 2) return std::nullopt;
+    return runs[1].id;
+  }
   bool answer = true;
   std::optional<QString> openAnswer, saveAnswer;
+  bool chooseOlder = false;  // ChooseRun picks the run before the newest
+  std::vector<RunSummary> listed;
 };
 
 namespace {
@@ -794,6 +801,42 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.Button39->isEnabled());
     QVERIFY(dialogs_->errors.isEmpty());
     QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void historyUndoesAnEarlierRun() {
+    TForm1& w = Window({"a1.txt", "a2.txt", "c.txt"});
+    w.Button40->click();  // nothing journaled yet
+    QCOMPARE(dialogs_->messages.size(), 1);
+    SelectRows(w.FileListBox1, {FileRow(w, "a1.txt"), FileRow(w, "a2.txt")});
+    w.Button2->click();
+    w.LabeledEdit4->setText(QStringLiteral("a"));
+    w.LabeledEdit5->setText(QStringLiteral("b"));
+    w.Button15->click();  // a → b
+    w.Button4->click();
+    SelectRows(w.FileListBox1, {FileRow(w, "c.txt")});
+    w.Button2->click();
+    w.LabeledEdit4->setText(QStringLiteral("c"));
+    w.LabeledEdit5->setText(QStringLiteral("d"));
+    w.Button15->click();  // c → d, the newest run
+    QVERIFY(dir_->Exists("b1.txt") && dir_->Exists("d.txt"));
+
+    dialogs_->chooseOlder = true;
+    w.Button40->click();
+    QCOMPARE(dialogs_->listed.size(), std::size_t{2});
+    QCOMPARE(RunResultText(dialogs_->listed[1]), QStringLiteral("完成"));
+    QCOMPARE(UndoableRows(dialogs_->listed[1]), std::size_t{2});
+    QCOMPARE(dialogs_->questions.size(), 1);
+    QVERIFY2(dialogs_->questions[0].contains(QStringLiteral(" 2 项")), qPrintable(dialogs_->questions[0]));
+    QVERIFY(dir_->Exists("a1.txt") && dir_->Exists("a2.txt") && !dir_->Exists("b1.txt"));
+    QVERIFY(dir_->Exists("d.txt"));   // the newest run stays
+    QVERIFY(w.Button39->isEnabled());  // and can still be undone
+    QVERIFY(FileRow(w, "a1.txt") >= 0);
+
+    // Listed again, the older run shows as undone and offers nothing.
+    w.Button40->click();
+    QCOMPARE(RunResultText(dialogs_->listed[2]), QStringLiteral("已撤销"));
+    QCOMPARE(UndoableRows(dialogs_->listed[2]), std::size_t{0});
+    QVERIFY(dialogs_->errors.isEmpty());
   }
 
   void noRunWithoutAJournal() {
