@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -805,6 +806,9 @@ class MainWindowTest : public QObject {
 
   void historyUndoesAnEarlierRun() {
     TForm1& w = Window({"a1.txt", "a2.txt", "c.txt"});
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(*dir_ / ".history-state"));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", saved); });
     w.Button40->click();  // nothing journaled yet
     QCOMPARE(dialogs_->messages.size(), 1);
     SelectRows(w.FileListBox1, {FileRow(w, "a1.txt"), FileRow(w, "a2.txt")});
