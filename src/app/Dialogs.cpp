@@ -81,7 +81,7 @@ std::optional<std::string> QtDialogs::ChooseRun(QWidget* parent,
   list->setRootIsDecorated(false);
   list->setAllColumnsShowFocus(true);
   list->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("目录"), QStringLiteral("条数"),
-                         QStringLiteral("结果")});
+                         QStringLiteral("结果"), QStringLiteral("规则")});
   list->setAccessibleName(QStringLiteral("执行记录"));
   for (const ulmaro::RunSummary& run : runs) {
     auto* item = new QTreeWidgetItem(list);
@@ -90,7 +90,8 @@ std::optional<std::string> QtDialogs::ChooseRun(QWidget* parent,
     item->setText(2, QString::number(run.rows));
     item->setText(3, RunResultText(run));
     const QString rule = (run.undoes.empty() ? QString() : QStringLiteral("撤销：")) + ShownNative(run.rule);
-    for (int c = 0; c < 4; ++c) item->setToolTip(c, rule);
+    item->setText(4, rule);
+    for (int c = 0; c < 5; ++c) item->setToolTip(c, rule);
     item->setData(0, Qt::UserRole, QString::fromStdString(run.id));
     if (UndoableRows(run) == 0) item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
   }
