@@ -43,15 +43,6 @@ using namespace ulmaro;
 
 namespace {
 
-// The design's pixel sizes suit a font about this high; a larger desktop
-// font enlarges them in proportion (a smaller one keeps them).
-constexpr double kDesignFontHeight = 14;
-
-int Scaled(const QWidget* w, int designPixels) {
-  const double scale = std::max(1.0, QFontMetricsF(w->font()).height() / kDesignFontHeight);
-  return static_cast<int>(std::lround(designPixels * scale));
-}
-
 // A button column's width: the design's, or the caption's when it needs more.
 int ButtonWidth(const QPushButton* b, int designPixels) {
   return std::max(Scaled(b, designPixels), b->fontMetrics().horizontalAdvance(b->text()) + 12);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
@@ -13,6 +14,12 @@
 
 #include "text/Codec.h"
 #include "text/IntegerText.h"
+
+int Scaled(const QWidget* w, int designPixels) {
+  constexpr double kDesignFontHeight = 14;
+  const double scale = std::max(1.0, QFontMetricsF(w->font()).height() / kDesignFontHeight);
+  return static_cast<int>(std::lround(designPixels * scale));
+}
 
 QString ShownNative(const std::string& native) {
   return QString::fromStdString(ulmaro::Utf8Lossy(native));
@@ -201,7 +208,7 @@ UpDown::UpDown(QWidget* parent)
   up_->setAccessibleName(QStringLiteral("向上"));
   down_->setAccessibleName(QStringLiteral("向下"));
   for (QToolButton* b : {up_, down_}) {
-    b->setFixedSize(17, 11);
+    b->setFixedSize(Scaled(b, 17), Scaled(b, 11));
     b->setAutoRepeat(true);
     layout->addWidget(b);
   }

@@ -16,6 +16,11 @@ class QToolButton;
 // sheets would cost a style sheet engine at start-up for a few colours). The
 // colour is the design's on a light palette; on a dark one the control shows
 // ReadableColor of it, and follows later changes of the application palette.
+// A size of the design in pixels for `w`'s font: the design suits a font
+// about 14 pixels high; a larger one enlarges it in proportion (a smaller
+// one keeps it).
+int Scaled(const QWidget* w, int designPixels);
+
 // A native name, path or message for display (bytes that are not UTF-8
 // show as replacement marks).
 QString ShownNative(const std::string& native);
