@@ -139,7 +139,15 @@ void TForm1::closeEvent(QCloseEvent* e) {
 bool TForm1::ChangeDirectory(const std::string& dir) { return browser_->ChangeDirectory(dir); }
 const std::string& TForm1::CurrentDirectoryNative() const { return browser_->Directory(); }
 QString TForm1::CurrentDirectory() const { return QString::fromStdString(browser_->Directory()); }
-void TForm1::RefreshBrowser() { browser_->Refresh(); }
+void TForm1::RefreshBrowser() {
+  const std::string before = browser_->Directory();
+  browser_->Refresh();
+  // The directory shown went away (renamed by the run, or by another
+  // program): the browser shows the nearest one left, and says so.
+  if (browser_->Directory() != before)
+    SetStatus(Status() + QStringLiteral("  目录“%1”已不存在，现在显示“%2”。")
+                             .arg(ShownNative(before), ShownNative(browser_->Directory())));
+}
 void TForm1::SetFileMask(const QString& mask) { browser_->SetFileMask(mask); }
 QString TForm1::FileMask() const { return browser_->FileMask(); }
 QStringList TForm1::MaskHistory() const { return browser_->MaskHistory(); }

@@ -317,6 +317,7 @@ class MainWindowTest : public QObject {
     QVERIFY(::rmdir((*dir_ / "gone").c_str()) == 0);
     w.RefreshBrowser();
     QCOMPARE(w.CurrentDirectory(), QString::fromStdString(dir_->path()));
+    QVERIFY2(w.Status().contains(QStringLiteral("已不存在")), qPrintable(w.Status()));  // and says so
     QVERIFY(!w.ChangeDirectory(*dir_ / "never"));
   }
 
