@@ -279,6 +279,17 @@ bool PrintsAsIs(std::string_view s) {
   return true;
 }
 
+// Native bytes or a GB18030 text on a stream, escaped as EscapeNative and
+// EscapeGb do; a plain name goes out as it is, without a copy.
+struct AsNative {
+  std::string_view bytes;
+};
+struct AsGb {
+  std::string_view text;
+};
+std::ostream& operator<<(std::ostream& o, AsNative a);
+std::ostream& operator<<(std::ostream& o, AsGb a);
+
 // Escapes control characters and backslashes of valid UTF-8 text.
 std::string EscapeText(std::string_view s) {
   std::string out;
@@ -965,6 +976,16 @@ std::string EscapeGb(std::string_view gb) {
 
 namespace {
 
+std::ostream& operator<<(std::ostream& o, AsNative a) {
+  if (PrintsAsIs(a.bytes)) return o.write(a.bytes.data(), static_cast<std::streamsize>(a.bytes.size()));
+  return o << EscapeNative(a.bytes);
+}
+
+std::ostream& operator<<(std::ostream& o, AsGb a) {
+  if (PrintsAsIs(a.text)) return o.write(a.text.data(), static_cast<std::streamsize>(a.text.size()));
+  return o << EscapeGb(a.text);
+}
+
 const char* UndoReasonChinese(const UndoRow& r) {
   switch (r.status) {
     case UndoStatus::Restored:
@@ -1137,12 +1158,12 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   if (!o.has("apply")) {
     bool anyFailing = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const std::string shown = EscapeNative(entries[i].name());
-      out << shown << '\t' << EscapeGb(rows[i].NewName) << '\n';
+      out << AsNative{entries[i].name()} << '\t' << AsGb{rows[i].NewName} << '\n';
       const RowVerdict v = rows[i].Verdict;
       anyFailing |= IsFailing(v);
       if (IsFailing(v) || IsWarning(v))
-        PrintReason(err, shown, rows[i].NewName, VerdictReason(v), VerdictReasonEnglish(v));
+        PrintReason(err, EscapeNative(entries[i].name()), rows[i].NewName, VerdictReason(v),
+                    VerdictReasonEnglish(v));
     }
     return anyFailing ? 1 : 0;
   }
@@ -1158,12 +1179,12 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
         const std::size_t i = done - 1;
         const bool ok = rows[i].Result == RowResult::Succeeded;
         anyFailed |= !ok;
-        const std::string shown = EscapeNative(entries[i].name());
-        out << shown << '\t' << EscapeGb(rows[i].NewName) << '\t' << (ok ? "成功" : "失败") << '\n';
+        out << AsNative{entries[i].name()} << '\t' << AsGb{rows[i].NewName} << '\t'
+            << (ok ? "成功" : "失败") << '\n';
         flusher.RowDone();
         if (!ok)
-          PrintReason(err, shown, rows[i].NewName, RenameReason(rows[i].Failure),
-                      RenameReasonEnglish(rows[i].Failure));
+          PrintReason(err, EscapeNative(entries[i].name()), rows[i].NewName,
+                      RenameReason(rows[i].Failure), RenameReasonEnglish(rows[i].Failure));
       },
       journal.get(), [](std::size_t) { return stopSignal == 0; },
       // The identity read with the PATH (or its listing) spares the journal a
