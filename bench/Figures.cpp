@@ -31,6 +31,13 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include "app/Application.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -155,6 +162,8 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     if (mode == "execute") w.LabeledEdit4->setText(QStringLiteral("a"));  // the names to apply
     if (mode == "keystroke") w.LabeledEdit4->edit()->setFocus();
     Painted();
+    // Under callgrind --instr-atstart=no, the timed part alone is counted.
+    CALLGRIND_START_INSTRUMENTATION;
     const auto t0 = Clock::now();
     if (mode == "preview-replace") w.LabeledEdit4->setText(QStringLiteral("a"));
     if (mode == "preview-number") w.LabeledEdit3->setText(QStringLiteral("1"));
@@ -168,6 +177,7 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     if (mode == "refresh") w.RefreshBrowser();
     Painted();
     seconds = Since(t0);
+    CALLGRIND_STOP_INSTRUMENTATION;
   }
   std::printf("%.6f\n", seconds);
   return 0;
@@ -224,6 +234,7 @@ int Reference(const std::string& mode, const std::string& dir, int argc, char** 
     view->show();
     Painted();
   }
+  CALLGRIND_START_INSTRUMENTATION;
   const auto t0 = Clock::now();
   std::size_t sink = 0;
   if (mode == "ref-add-all") {
@@ -269,6 +280,7 @@ int Reference(const std::string& mode, const std::string& dir, int argc, char** 
     sink += rows.back().newName.size();
   }
   const double seconds = Since(t0);
+  CALLGRIND_STOP_INSTRUMENTATION;
   std::fprintf(stderr, "%zu\n", sink);
   std::printf("%.6f\n", seconds);
   return 0;
