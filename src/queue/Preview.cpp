@@ -167,34 +167,42 @@ struct Directory {
   std::shared_ptr<const NameSet> onDisk;  // null: one existence test per row
 };
 
-// A row whose name changes validly: the rows the second pass judges.
+// A row whose name changes validly: the rows the later passes judge. Its
+// native names are the row's own texts when both are ASCII (the usual
+// case); else `natives` says where they are. Kept small: the passes stream
+// through one of these per row.
 struct Move {
-  std::string_view from, to;  // native
   std::uint64_t fromHash, toHash;
   std::uint32_t row, dir;
+  std::uint32_t target;   // its entry in the table of new names
+  std::uint32_t natives;  // index into the native pairs, or kNone
 };
 
-// What the batch does with one name of one directory: the first and last
-// row that moves away from it, and whether a row already got it.
-struct Use {
-  std::uint32_t dir;
-  std::uint32_t keyMove;  // the move whose old (or new) name this is
-  bool keyIsNew;
-  bool given = false;
+struct NativePair {
+  std::string_view from, to;
+};
+
+// What the batch does with one new name of one directory: the move that
+// first gets it, and the first and last row that moves away from it.
+struct Target {
+  std::uint32_t move;
   std::uint32_t firstOld = kNone, lastOld = kNone;
 };
 
-// The uses by (directory, name): open addressing over a table sized once for
-// every name of the batch; a slot holds a hash tag and an index into the
-// uses, so a miss reads the slots only.
-class UseTable {
+// The new names by (directory, name): open addressing over a table sized
+// once for every move; a slot holds a hash tag and a target index + 1, so a
+// miss reads the slots only. Old names are only looked up: an old name that
+// is no row's new name can neither block nor free anything.
+template <typename Names>
+class TargetTable {
  public:
-  UseTable(std::size_t names, const std::vector<Move>& moves) : moves_(moves) {
+  TargetTable(std::size_t names, const std::vector<Move>& moves, const Names& namesOf)
+      : moves_(moves), namesOf_(namesOf) {
     std::size_t capacity = 16;
     while (capacity < 2 * names) capacity *= 2;
     slots_.assign(capacity, 0);
     mask_ = capacity - 1;
-    uses_.reserve(names);
+    targets_.reserve(names);
   }
 
   static std::uint64_t Key(std::uint32_t dir, std::uint64_t nameHash) {
@@ -202,39 +210,59 @@ class UseTable {
   }
   void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[key & mask_]); }
 
-  // The use of `name` in `dir` (key: Key(dir, NameHash(name))), made when it
-  // is the first; it then keys on the old name (isNew false) or the new name
-  // of move `move`. At most `names` uses are made, so references stay valid.
-  Use& Find(std::uint32_t dir, std::string_view name, std::uint64_t key, std::uint32_t move,
-            bool isNew) {
+  // The target of the new name of move `move`, made when it is the first;
+  // `fresh` tells which.
+  std::uint32_t Add(std::uint32_t move, std::uint64_t key, bool& fresh) {
+    const Move& m = moves_[move];
+    const std::string_view name = namesOf_(m).to;
     const std::uint64_t tag = key >> 32;
     for (std::size_t s = key & mask_;; s = (s + 1) & mask_) {
       const std::uint64_t slot = slots_[s];
       if (slot == 0) {
-        uses_.push_back(Use{dir, move, isNew});
-        slots_[s] = (tag << 32) | uses_.size();
-        return uses_.back();
+        targets_.push_back(Target{move});
+        slots_[s] = (tag << 32) | targets_.size();
+        fresh = true;
+        return static_cast<std::uint32_t>(targets_.size() - 1);
       }
-      if ((slot >> 32) != tag) continue;
-      Use& use = uses_[(slot & 0xFFFFFFFFu) - 1];
-      const Move& m = moves_[use.keyMove];
-      if (use.dir == dir && (use.keyIsNew ? m.to : m.from) == name) return use;
+      if ((slot >> 32) == tag && Matches(slot, m.dir, name)) {
+        fresh = false;
+        return static_cast<std::uint32_t>((slot & 0xFFFFFFFFu) - 1);
+      }
     }
   }
 
+  // The target whose name is `name` in `dir`, or null.
+  Target* Find(std::uint32_t dir, std::string_view name, std::uint64_t key) {
+    const std::uint64_t tag = key >> 32;
+    for (std::size_t s = key & mask_;; s = (s + 1) & mask_) {
+      const std::uint64_t slot = slots_[s];
+      if (slot == 0) return nullptr;
+      if ((slot >> 32) == tag && Matches(slot, dir, name)) return &targets_[(slot & 0xFFFFFFFFu) - 1];
+    }
+  }
+
+  Target& operator[](std::uint32_t i) { return targets_[i]; }
+
  private:
+  bool Matches(std::uint64_t slot, std::uint32_t dir, std::string_view name) const {
+    const Move& owner = moves_[targets_[(slot & 0xFFFFFFFFu) - 1].move];
+    return owner.dir == dir && namesOf_(owner).to == name;
+  }
+
   const std::vector<Move>& moves_;
+  const Names& namesOf_;
   std::vector<std::uint64_t> slots_;
   std::size_t mask_ = 0;
-  std::vector<Use> uses_;
+  std::vector<Target> targets_;
 };
 
 template <typename Get>
 std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
-  // Row indexes and twice the number of moves fit 32 bits.
+  // Row indexes and the number of moves fit 32 bits.
   if (n >= (std::size_t{1} << 31)) throw std::length_error("too many rows to judge");
   std::vector<RowVerdict> out(n, RowVerdict::NotPreviewed);
   std::deque<std::string> store;  // native forms of names that are not ASCII
+  std::vector<NativePair> natives;
   std::vector<Directory> dirs;
   std::unordered_map<std::string_view, std::uint32_t> dirIndex;
   std::string_view lastDir;
@@ -260,14 +288,20 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
       lastDirIndex = it->second;
     }
     Directory& d = dirs[lastDirIndex];
+    NativePair native;
     Move m{};
-    if (!d.native || !NativeName(r.from, store, m.from, m.fromHash) ||
-        !NativeName(r.to, store, m.to, m.toHash) || m.to.size() > kNameMax) {
+    if (!d.native || !NativeName(r.from, store, native.from, m.fromHash) ||
+        !NativeName(r.to, store, native.to, m.toHash) || native.to.size() > kNameMax) {
       out[k] = RowVerdict::Invalid;
       continue;
     }
     m.row = static_cast<std::uint32_t>(k);
     m.dir = lastDirIndex;
+    m.natives = kNone;
+    if (native.from.data() != r.from.data() || native.to.data() != r.to.data()) {
+      m.natives = static_cast<std::uint32_t>(natives.size());
+      natives.push_back(native);
+    }
     if (moves.empty()) moves.reserve(n - k);
     moves.push_back(m);
     ++d.changing;
@@ -279,51 +313,59 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     if (d.onDisk && d.onDisk->foldsCase) d.onDisk.reset();
   }
 
-  // The old names of the moves, then the new ones in queue order, as
-  // execution goes. The slots of a move a few ahead are fetched early: the
-  // tables outgrow the caches, and their reads are what costs.
-  UseTable uses(2 * moves.size(), moves);
-  const auto key = [&](std::size_t i, bool isNew) {
-    return UseTable::Key(moves[i].dir, isNew ? moves[i].toHash : moves[i].fromHash);
+  const auto namesOf = [&](const Move& m) {
+    if (m.natives != kNone) return natives[m.natives];
+    const RenameView r = get(m.row);
+    return NativePair{r.from, r.to};
   };
+  const auto key = [&](std::size_t i, bool isNew) {
+    return TargetTable<decltype(namesOf)>::Key(moves[i].dir, isNew ? moves[i].toHash : moves[i].fromHash);
+  };
+  // The new names in queue order: all but the first of a name are
+  // duplicates. Then the old names, as execution frees them. The slots of a
+  // move a few ahead are fetched early: the tables outgrow the caches, and
+  // their reads are what costs.
+  TargetTable targets(moves.size(), moves, namesOf);
   for (std::size_t i = 0; i < moves.size(); ++i) {
-    if (i + kAhead < moves.size()) uses.Prefetch(key(i + kAhead, false));
+    if (i + kAhead < moves.size()) targets.Prefetch(key(i + kAhead, true));
+    bool fresh = false;
+    moves[i].target = targets.Add(static_cast<std::uint32_t>(i), key(i, true), fresh);
+    if (!fresh) out[moves[i].row] = RowVerdict::Duplicate;
+  }
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (i + kAhead < moves.size()) targets.Prefetch(key(i + kAhead, false));
     const Move& m = moves[i];
-    Use& use = uses.Find(m.dir, m.from, key(i, false), static_cast<std::uint32_t>(i), false);
-    if (use.firstOld == kNone) use.firstOld = m.row;
-    use.lastOld = m.row;
+    if (Target* t = targets.Find(m.dir, namesOf(m).from, key(i, false))) {
+      if (t->firstOld == kNone) t->firstOld = m.row;
+      t->lastOld = m.row;
+    }
   }
   for (std::size_t i = 0; i < moves.size(); ++i) {
     if (i + kAhead < moves.size()) {
       const Move& ahead = moves[i + kAhead];
-      uses.Prefetch(key(i + kAhead, true));
       if (const NameSet* set = dirs[ahead.dir].onDisk.get()) set->Prefetch(ahead.toHash);
     }
     const Move& m = moves[i];
     const std::uint32_t k = m.row;
-    Use& use = uses.Find(m.dir, m.to, key(i, true), static_cast<std::uint32_t>(i), true);
-    if (use.given) {
-      out[k] = RowVerdict::Duplicate;
-      continue;
-    }
+    if (out[k] == RowVerdict::Duplicate) continue;
+    const Target& t = targets[m.target];
+    const NativePair names = namesOf(m);
     RowVerdict v = RowVerdict::Ready;
-    use.given = true;
-    if (use.lastOld != kNone && use.lastOld > k) {
+    if (t.lastOld != kNone && t.lastOld > k) {
       v = RowVerdict::BlockedByOrder;
-    } else if (SameIgnoringAsciiCase(m.to, m.from)) {
+    } else if (SameIgnoringAsciiCase(names.to, names.from)) {
       // Its own entry under another case: free on any volume.
     } else {
-      const bool freed = use.firstOld != kNone && use.firstOld < k &&
-                         (out[use.firstOld] == RowVerdict::Ready ||
-                          out[use.firstOld] == RowVerdict::Hidden);
+      const bool freed = t.firstOld != kNone && t.firstOld < k &&
+                         (out[t.firstOld] == RowVerdict::Ready || out[t.firstOld] == RowVerdict::Hidden);
       if (!freed) {
         const Directory& d = dirs[m.dir];
-        const bool exists = d.onDisk ? d.onDisk->Contains(m.to, m.toHash)
-                                     : fs.Exists(JoinPath(*d.native, std::string(m.to)));
+        const bool exists = d.onDisk ? d.onDisk->Contains(names.to, m.toHash)
+                                     : fs.Exists(JoinPath(*d.native, std::string(names.to)));
         if (exists) v = RowVerdict::Taken;
       }
     }
-    if (v == RowVerdict::Ready && m.to[0] == '.' && m.from[0] != '.') v = RowVerdict::Hidden;
+    if (v == RowVerdict::Ready && names.to[0] == '.' && names.from[0] != '.') v = RowVerdict::Hidden;
     out[k] = v;
   }
   return out;
@@ -425,12 +467,20 @@ void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem&
   const char base = o.lowerLetters ? 'a' : 'A';
   const bool digits = o.kind == NumberKind::Digits;
   const std::int32_t start = digits ? StrToInt(o.startText) : 0;  // may throw, before any write
+  const bool affixesClean = HasNoInvalidByte(o.prefix) && HasNoInvalidByte(o.suffix);
+  char buffer[24];
+  Bytes letters;
   for (std::size_t i = 0; i < queue.size(); ++i) {
     const auto index = static_cast<std::int64_t>(i);
-    const Bytes text = digits ? DigitNumberText(start, index, o.step)
-                              : ShiftLetters(o.startText, true, index * o.step, base);
-    queue[i].NewName =
-        NumberedName(queue[i].OriginalName, o.prefix, o.suffix, o.keepName, text, o.width);
+    std::string_view text;
+    if (digits) {
+      text = DigitNumberText(start, index, o.step, buffer);
+    } else {
+      letters = ShiftLetters(o.startText, true, index * o.step, base);
+      text = letters;
+    }
+    NumberedNameInto(queue[i].NewName, queue[i].OriginalName, o.prefix, o.suffix, o.keepName, text,
+                     o.width, affixesClean);
   }
   JudgeQueue(queue, fs);
 }

@@ -1,6 +1,9 @@
 #include "rules/Numbering.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace ulmaro {
@@ -74,6 +77,80 @@ Bytes NumberedName(std::string_view name, std::string_view prefix, std::string_v
   return StripInvalidChars(ExtractFileName(full));
 }
 
+namespace {
+
+// Byte classes for the one pass over a name that numbering makes.
+enum : unsigned char { kPlain = 0, kHigh = 1, kInvalid = 2, kSeparator = 4 };
+
+constexpr auto kClasses = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0x80; c < 256; ++c) t[c] = kHigh;
+  for (unsigned char c : {'/', '*', '?', '<', '>', '"', '|'}) t[c] = kInvalid;
+  t['\\'] = kInvalid | kSeparator;
+  t[':'] = kInvalid | kSeparator;
+  t['.'] = kSeparator;
+  return t;
+}();
+
+bool Clean(std::string_view text) {
+  unsigned char any = 0;
+  for (const char c : text) any |= kClasses[static_cast<unsigned char>(c)];
+  return (any & kInvalid) == 0;
+}
+
+// The part of an ASCII name that numbering keeps, without a copy: its
+// extension as ExtractFileExt finds it (searched from the end, since no byte
+// is the second of a character), or the whole name. False for a name with
+// other bytes or with one of the nine characters in what is kept: those go
+// the way of NumberedName.
+bool AsciiTail(std::string_view name, bool keepName, std::string_view& tail) {
+  unsigned char any = 0;
+  std::size_t separator = std::string_view::npos, invalid = std::string_view::npos;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = kClasses[static_cast<unsigned char>(name[i])];
+    any |= c;
+    if (c & kSeparator) separator = i;
+    if (c & kInvalid) invalid = i;
+  }
+  if (any & kHigh) return false;
+  if (keepName) {
+    tail = name;
+    return invalid == std::string_view::npos;
+  }
+  tail = separator != std::string_view::npos && name[separator] == '.' ? name.substr(separator)
+                                                                       : std::string_view();
+  // An invalid byte before the last dot is not part of the extension.
+  return invalid == std::string_view::npos || tail.empty() || invalid < separator;
+}
+
+}  // namespace
+
+void NumberedNameInto(Bytes& out, std::string_view name, std::string_view prefix,
+                      std::string_view suffix, bool keepName, std::string_view numberText,
+                      std::int32_t width, bool affixesClean) {
+  std::string_view tail;
+  if (!affixesClean || !AsciiTail(name, keepName, tail) || !Clean(numberText)) {
+    out = NumberedName(name, prefix, suffix, keepName, numberText, width);
+    return;
+  }
+  const std::int64_t missing = static_cast<std::int64_t>(width) -
+                               static_cast<std::int64_t>(numberText.size());
+  const std::size_t zeros = static_cast<std::size_t>(std::clamp<std::int64_t>(missing, 0, kMaxZeros));
+  if (keepName) suffix = {};
+  out.resize(prefix.size() + zeros + numberText.size() + suffix.size() + tail.size());
+  char* p = out.data();
+  const auto put = [&p](std::string_view part) {
+    if (!part.empty()) std::memcpy(p, part.data(), part.size());
+    p += part.size();
+  };
+  put(prefix);
+  std::memset(p, '0', zeros);
+  p += zeros;
+  put(numberText);
+  put(suffix);
+  put(tail);
+}
+
 std::int32_t IntPower(std::int32_t base, std::int32_t exponent) {
   std::uint32_t result = 1;
   const auto b = static_cast<std::uint32_t>(base);
@@ -142,6 +219,13 @@ Bytes ShiftLetters(std::string_view text, bool up, std::int64_t step, char baseL
 
 Bytes DigitNumberText(std::int32_t start, std::int64_t index, std::int32_t step) {
   return std::to_string(static_cast<std::int64_t>(start) + index * static_cast<std::int64_t>(step));
+}
+
+std::string_view DigitNumberText(std::int32_t start, std::int64_t index, std::int32_t step,
+                                 char (&buffer)[24]) {
+  const std::int64_t value = static_cast<std::int64_t>(start) + index * static_cast<std::int64_t>(step);
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 }  // namespace ulmaro

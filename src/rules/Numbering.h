@@ -11,6 +11,14 @@ namespace ulmaro {
 Bytes NumberedName(std::string_view name, std::string_view prefix, std::string_view suffix,
                    bool keepName, std::string_view numberText, std::int32_t width);
 
+// NumberedName(...) written into `out`, reusing its storage: no allocation
+// for a name that fits it. `affixesClean` must be
+// HasNoInvalidByte(prefix) && HasNoInvalidByte(suffix), which a caller
+// numbering many names checks once.
+void NumberedNameInto(Bytes& out, std::string_view name, std::string_view prefix,
+                      std::string_view suffix, bool keepName, std::string_view numberText,
+                      std::int32_t width, bool affixesClean);
+
 // base ** exponent for exponent >= 0, wrapping in 32 bits like the counter
 // it serves (defined for every input).
 std::int32_t IntPower(std::int32_t base, std::int32_t exponent);
@@ -26,5 +34,9 @@ Bytes ShiftLetters(std::string_view text, bool up, std::int64_t step, char baseL
 
 // The number text of digit numbering: start + index * step, exact.
 Bytes DigitNumberText(std::int32_t start, std::int64_t index, std::int32_t step);
+
+// The same into `buffer` (room for any int64, 20 bytes); returns its text.
+std::string_view DigitNumberText(std::int32_t start, std::int64_t index, std::int32_t step,
+                                 char (&buffer)[24]);
 
 }  // namespace ulmaro

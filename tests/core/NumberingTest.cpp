@@ -3,6 +3,8 @@
 #include "Gb.h"
 #include "rules/Numbering.h"
 
+#include <vector>
+
 using namespace ulmaro;
 
 TEST(Numbering, NumberedNameTable) {
@@ -28,6 +30,20 @@ TEST(Numbering, NumberedNameTable) {
   for (const auto& c : cases)
     EXPECT_EQ(NumberedName(c.name, c.prefix, c.suffix, c.keep, c.number, c.width), c.expected)
         << c.prefix << "|" << c.number;
+  // The in-place form gives the same names, for names whose extension or
+  // whole name holds characters to strip too.
+  std::vector<Case> more(std::begin(cases), std::end(cases));
+  for (const Bytes& name : {Bytes("a*b.txt"), Bytes("a.t*t"), Bytes("d\\a.txt"), Bytes("a:b"),
+                            Bytes("a?c"), Bytes("a.b\\c"), Bytes(".txt"), Bytes(""), G("文.件"),
+                            Bytes("\x81\x5C.txt")})
+    for (const bool keep : {false, true}) more.push_back({name, "p", "s", keep, "7", 2, {}});
+  Bytes out = "left over from before";
+  for (const auto& c : more) {
+    const bool clean = HasNoInvalidByte(c.prefix) && HasNoInvalidByte(c.suffix);
+    NumberedNameInto(out, c.name, c.prefix, c.suffix, c.keep, c.number, c.width, clean);
+    EXPECT_EQ(out, NumberedName(c.name, c.prefix, c.suffix, c.keep, c.number, c.width))
+        << c.name << "|" << c.prefix << "|" << c.keep;
+  }
   // A huge width never builds a huge name (no such name fits on disk).
   EXPECT_LE(NumberedName("a.txt", "", "", false, "1", INT32_MAX).size(), 300u);
 }
