@@ -1,5 +1,6 @@
 #include "queue/Preview.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -394,6 +395,190 @@ void JudgeQueue(RenameQueue& queue, FileSystem& fs) {
   for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = verdicts[k];
 }
 
+namespace {
+
+// A cheap key of a native name, for the filter of JudgeRows: its length and
+// its first and last eight bytes. Never 0.
+std::uint64_t QuickKey(std::string_view s) {
+  const std::size_t n = s.size();
+  std::uint64_t a = 0, b = 0;
+  if (n >= 8) {
+    std::memcpy(&a, s.data(), 8);
+    std::memcpy(&b, s.data() + n - 8, 8);
+  } else if (n > 0) {
+    a = name_hash::Tail(s.data(), n);
+  }
+  std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xBF58476D1CE4E5B9ull) ^ n;
+  h ^= h >> 29;
+  return h | 1;
+}
+
+bool IsAscii(std::string_view s) {
+  std::uint64_t highs = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    highs |= w;
+  }
+  for (; i < s.size(); ++i) highs |= static_cast<unsigned char>(s[i]);
+  return (highs & 0x8080808080808080ull) == 0;
+}
+
+// A row of the queue as the judge sees it alone.
+struct RowAlone {
+  std::optional<RowVerdict> verdict;  // set unless the row moves
+  std::string from, to, dir;          // native, when it moves
+};
+
+}  // namespace
+
+std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
+                                                 std::size_t count, FileSystem& fs) {
+  const std::size_t n = queue.size();
+  first = std::min(first, n);
+  count = std::min(count, n - first);
+
+  // The directories met, converted once.
+  std::unordered_map<std::string_view, std::optional<std::string>> dirs;
+  const auto alone = [&](std::size_t k) {
+    const QueueItem& r = queue[k];
+    RowAlone a;
+    if (r.Undecodable) {
+      a.verdict = RowVerdict::Undecodable;
+      return a;
+    }
+    if (r.OriginalName == r.NewName) {
+      a.verdict = RowVerdict::Unchanged;
+      return a;
+    }
+    auto [it, fresh] = dirs.try_emplace(r.Path);
+    if (fresh) it->second = GbToUtf8(r.Path);
+    std::deque<std::string> store;
+    std::string_view from, to;
+    std::uint64_t hash;
+    if (!it->second || !NativeName(r.OriginalName, store, from, hash) ||
+        !NativeName(r.NewName, store, to, hash) || to.size() > kNameMax) {
+      a.verdict = RowVerdict::Invalid;
+      return a;
+    }
+    a.from = from;
+    a.to = to;
+    a.dir = *it->second;
+    return a;
+  };
+
+  // A row whose verdict is sought, and what the pass over the queue finds
+  // for its new name.
+  struct Sought {
+    std::size_t row;
+    RowAlone alone;
+    std::uint64_t key;
+    bool duplicate = false;
+    std::size_t firstOld = SIZE_MAX, lastOld = SIZE_MAX;
+  };
+  std::unordered_map<std::size_t, RowVerdict> known;
+  std::vector<std::size_t> wanted;
+  for (std::size_t k = first; k < first + count; ++k) wanted.push_back(k);
+
+  // Each round passes over the queue once for the rows still sought.
+  for (int round = 0; round < 4 && !wanted.empty(); ++round) {
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<Sought> sought;
+    for (const std::size_t k : wanted) {
+      if (known.count(k)) continue;
+      RowAlone a = alone(k);
+      if (a.verdict) {
+        known[k] = *a.verdict;
+        continue;
+      }
+      const std::uint64_t key = QuickKey(a.to);
+      sought.push_back({k, std::move(a), key});
+    }
+    wanted.clear();
+    if (sought.empty()) break;
+
+    std::size_t capacity = 64;
+    while (capacity < 4 * sought.size()) capacity *= 2;
+    std::vector<std::uint64_t> filter(capacity, 0);
+    const auto mask = capacity - 1;
+    for (const Sought& t : sought) {
+      std::size_t s = t.key & mask;
+      while (filter[s] != 0 && filter[s] != t.key) s = (s + 1) & mask;
+      filter[s] = t.key;
+    }
+    const auto passes = [&](std::uint64_t key) {
+      for (std::size_t s = key & mask; filter[s] != 0; s = (s + 1) & mask)
+        if (filter[s] == key) return true;
+      return false;
+    };
+    // The key of a name's native form; 0 when it has none (such a row does
+    // not move).
+    const auto keyOf = [](const Bytes& gb) -> std::uint64_t {
+      if (IsAscii(gb)) return QuickKey(gb);
+      const auto native = GbToUtf8(gb);
+      return native ? QuickKey(*native) : 0;
+    };
+    for (std::size_t j = 0; j < n; ++j) {
+      const QueueItem& r = queue[j];
+      if (r.Undecodable) continue;
+      const std::uint64_t toKey = keyOf(r.NewName);
+      const std::uint64_t fromKey = keyOf(r.OriginalName);
+      const bool toPasses = toKey && passes(toKey);
+      const bool fromPasses = fromKey && passes(fromKey);
+      if (!toPasses && !fromPasses) continue;
+      const RowAlone a = alone(j);
+      if (a.verdict) continue;  // it does not move
+      for (Sought& t : sought) {
+        if (r.Path != queue[t.row].Path) continue;
+        if (toPasses && toKey == t.key && j < t.row && a.to == t.alone.to) t.duplicate = true;
+        if (fromPasses && fromKey == t.key && a.from == t.alone.to) {
+          if (t.firstOld == SIZE_MAX) t.firstOld = j;
+          t.lastOld = j;
+        }
+      }
+    }
+
+    // In row order: a row is freed only by an earlier one.
+    for (const Sought& t : sought) {
+      const std::size_t k = t.row;
+      RowVerdict v = RowVerdict::Ready;
+      if (t.duplicate) {
+        known[k] = RowVerdict::Duplicate;
+        continue;
+      }
+      if (t.lastOld != SIZE_MAX && t.lastOld > k) {
+        v = RowVerdict::BlockedByOrder;
+      } else if (SameIgnoringAsciiCase(t.alone.to, t.alone.from)) {
+        // Its own entry under another case.
+      } else {
+        bool freed = false;
+        if (t.firstOld != SIZE_MAX && t.firstOld < k) {
+          const auto it = known.find(t.firstOld);
+          if (it == known.end()) {
+            wanted.push_back(t.firstOld);  // for the next round
+            wanted.push_back(k);
+            continue;
+          }
+          freed = it->second == RowVerdict::Ready || it->second == RowVerdict::Hidden;
+        }
+        if (!freed && fs.Exists(JoinPath(t.alone.dir, t.alone.to))) v = RowVerdict::Taken;
+      }
+      if (v == RowVerdict::Ready && t.alone.to[0] == '.' && t.alone.from[0] != '.') v = RowVerdict::Hidden;
+      known[k] = v;
+    }
+  }
+
+  std::vector<RowVerdict> out(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto it = known.find(first + i);
+    if (it == known.end()) return std::nullopt;
+    out[i] = it->second;
+  }
+  return out;
+}
+
 void ClearVerdicts(RenameQueue& queue) {
   for (QueueItem& r : queue) r.Verdict = RowVerdict::NotPreviewed;
 }
@@ -426,26 +611,27 @@ DirectoryTest DirectoryAtRowPath(const RenameQueue& queue, FileSystem& fs) {
 // ---- The rules ----
 
 void PreviewReplace(RenameQueue& queue, const ReplaceOptions& o, const DirectoryTest& isDirectory,
-                    FileSystem& fs) {
+                    FileSystem& fs, Judging judging) {
   if (queue.empty()) return;
   const Bytes find = StripInvalidChars(o.find);
   const Bytes with = StripInvalidChars(o.with);
   for (std::size_t i = 0; i < queue.size(); ++i)
     queue[i].NewName = ReplaceInNameLazily(
         queue[i].OriginalName, [&] { return isDirectory(i); }, find, with, o.ignoreCase, o.all);
-  JudgeQueue(queue, fs);
+  if (judging == Judging::Now) JudgeQueue(queue, fs);
 }
 
-void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem& fs) {
+void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem& fs,
+                      Judging judging) {
   if (queue.empty()) return;
   for (QueueItem& r : queue) r.NewName = ChangeNameExt(r.OriginalName, o.extension);
-  JudgeQueue(queue, fs);
+  if (judging == Judging::Now) JudgeQueue(queue, fs);
 }
 
-void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs) {
+void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs, Judging judging) {
   if (queue.empty()) return;
   for (QueueItem& r : queue) r.NewName = InsertInName(r.OriginalName, o.text, o.position, o.append);
-  JudgeQueue(queue, fs);
+  if (judging == Judging::Now) JudgeQueue(queue, fs);
 }
 
 DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSystem& fs) {
@@ -462,7 +648,8 @@ DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSyste
   return v;
 }
 
-void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs) {
+void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs,
+                      Judging judging) {
   if (queue.empty()) return;
   const char base = o.lowerLetters ? 'a' : 'A';
   const bool digits = o.kind == NumberKind::Digits;
@@ -482,7 +669,7 @@ void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem&
     NumberedNameInto(queue[i].NewName, queue[i].OriginalName, o.prefix, o.suffix, o.keepName, text,
                      o.width, affixesClean);
   }
-  JudgeQueue(queue, fs);
+  if (judging == Judging::Now) JudgeQueue(queue, fs);
 }
 
 std::optional<Bytes> SteppedStartText(const NumberingOptions& o, int direction) {
@@ -497,10 +684,11 @@ std::optional<Bytes> SteppedStartText(const NumberingOptions& o, int direction) 
   return std::to_string(next);
 }
 
-void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs) {
+void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs,
+                       Judging judging) {
   if (queue.empty()) return;
   for (QueueItem& r : queue) r.NewName = ConvertName(o.conversion, r.OriginalName, o.separator);
-  JudgeQueue(queue, fs);
+  if (judging == Judging::Now) JudgeQueue(queue, fs);
 }
 
 // ---- Rename by list ----

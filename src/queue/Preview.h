@@ -97,6 +97,19 @@ std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, 
 // a rule has written the new names: an empty NewName is Invalid.
 void JudgeQueue(RenameQueue& queue, FileSystem& fs);
 
+// The verdicts of rows [first, first + count) alone (clamped to the queue),
+// exactly as JudgeQueue would give them now: one pass over the queue and
+// no tables, for the rows on screen while the rest waits. A row freed by
+// an earlier row needs that row's verdict, which may need another's: past
+// a few such steps this gives up (nullopt) and the whole queue is judged.
+std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
+                                                 std::size_t count, FileSystem& fs);
+
+// Whether a rule call judges the queue (Now), or leaves the verdicts to the
+// caller (Later: JudgeQueue or JudgeRows; until then the rows' Verdict
+// fields are those of the old names).
+enum class Judging { Now, Later };
+
 // Sets every row's Verdict to NotPreviewed (execution does this: a result
 // replaces the forecast).
 void ClearVerdicts(RenameQueue& queue);
@@ -128,13 +141,14 @@ struct ReplaceOptions {
   bool all = false;
 };
 void PreviewReplace(RenameQueue& queue, const ReplaceOptions& o, const DirectoryTest& isDirectory,
-                    FileSystem& fs);
+                    FileSystem& fs, Judging judging = Judging::Now);
 
 // 修改扩展名: every name gets "." + stripped extension.
 struct ExtensionOptions {
   Bytes extension;
 };
-void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem& fs);
+void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem& fs,
+                      Judging judging = Judging::Now);
 
 // 插入: text at byte `position` of the base (1-based, clamped), or appended
 // to the base when `append`.
@@ -143,7 +157,8 @@ struct InsertOptions {
   std::int32_t position = 1;
   bool append = false;
 };
-void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs);
+void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs,
+                   Judging judging = Judging::Now);
 
 // 删除: `count` bytes at byte `position`, or before the extension when
 // `fromEnd`. Unless fromEnd, count and position are first settled against
@@ -173,7 +188,8 @@ struct NumberingOptions {
   Bytes suffix;
   bool lowerLetters = false;
 };
-void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs);
+void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs,
+                      Judging judging = Judging::Now);
 
 // The start text the up (direction > 0) or down arrow gives: digits move by
 // step and never below 0 (nullopt: leave it), letters shift by step.
@@ -186,7 +202,8 @@ struct ConversionOptions {
   Conversion conversion = Conversion::Upper;
   Bytes separator;
 };
-void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs);
+void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs,
+                       Judging judging = Judging::Now);
 
 // 提取改名: each queued regular file is named after a line of its content
 // (content/ExtractName.h). Rows whose content gives no name keep their name

@@ -281,6 +281,10 @@ TEST_F(Preview, VerdictsPerRowWithAndWithoutAListing) {
     for (const auto& c : table) {
       q.push_back(QueueItem{c.from, c.to, c.dir, {}, c.undecodable});
     }
+    // The rows on screen alone, before the whole queue, give the same.
+    const auto some = JudgeRows(q, filler, table.size(), fs);
+    ASSERT_TRUE(some);
+    for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ((*some)[i], table[i].expected) << i;
     JudgeQueue(q, fs);
     for (std::size_t i = 0; i < table.size(); ++i)
       EXPECT_EQ(q[filler + i].Verdict, table[i].expected)
@@ -329,12 +333,58 @@ TEST_F(Preview, ChineseNamesAndACaseInsensitiveVolume) {
     for (int i = 0; i < 80; ++i)
       q.push_back(QueueRow("/d", "f" + std::to_string(i), "g" + std::to_string(i)));
     for (const auto& r : rows) q.push_back(QueueRow("/d", r.from, r.to));
+    const auto some = JudgeRows(q, 80, std::size(rows), *disk);
+    ASSERT_TRUE(some);
     JudgeQueue(q, *disk);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
+      EXPECT_EQ((*some)[i], q[80 + i].Verdict) << i;
       const V expected = !folding && i == 0 ? V::Ready : rows[i].expected;
       EXPECT_EQ(q[80 + i].Verdict, expected) << rows[i].from << " folding " << folding;
     }
   }
+}
+
+TEST_F(Preview, RowsOnScreenAreJudgedAsTheWholeQueueJudgesThem) {
+  // Random queues over few names, so that rows meet: duplicates, names
+  // freed or blocked by other rows, chains of them, case changes, hidden
+  // and invalid names, two directories, names on disk or not.
+  const std::vector<std::string> names = {"a", "b", "c", "A", ".a", "", "甲", "x/y", "ab", "B"};
+  fs.AddDir("/e");
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::size_t bound) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % static_cast<std::uint32_t>(bound);
+  };
+  int compared = 0;
+  for (int round = 0; round < 400; ++round) {
+    FakeFileSystem disk;
+    disk.AddDir("/d");
+    disk.AddDir("/e");
+    for (const auto& n : names)
+      for (const char* dir : {"/d/", "/e/"})
+        if (!n.empty() && n.find('/') == std::string::npos && next(3) == 0) disk.AddFile(dir + G(n));
+    RenameQueue q;
+    const std::size_t rows = 1 + next(12);
+    for (std::size_t i = 0; i < rows; ++i) {
+      QueueItem r = QueueRow(next(4) == 0 ? "/e" : "/d", names[next(names.size())],
+                             names[next(names.size())]);
+      r.Undecodable = next(20) == 0;
+      q.push_back(r);
+    }
+    const std::size_t first = next(static_cast<std::uint32_t>(rows));
+    const std::size_t count = 1 + next(static_cast<std::uint32_t>(rows));
+    const auto some = JudgeRows(q, first, count, disk);
+    JudgeQueue(q, disk);
+    if (!some) continue;  // a long chain: the caller judges the queue
+    ++compared;
+    ASSERT_EQ(some->size(), std::min(count, rows - first));
+    for (std::size_t i = 0; i < some->size(); ++i) {
+      std::string shown;
+      for (const QueueItem& r : q) shown += r.Path + ":" + r.OriginalName + ">" + r.NewName + " ";
+      ASSERT_EQ((*some)[i], q[first + i].Verdict) << "row " << first + i << " of " << shown;
+    }
+  }
+  EXPECT_GT(compared, 300);
 }
 
 TEST_F(Preview, ARuleJudgesAndExecutionClearsTheJudgement) {
