@@ -356,7 +356,7 @@ TEST_F(Preview, RowsOnScreenAreJudgedAsTheWholeQueueJudgesThem) {
     return (seed >> 8) % static_cast<std::uint32_t>(bound);
   };
   int compared = 0;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 3000; ++round) {
     FakeFileSystem disk;
     disk.AddDir("/d");
     disk.AddDir("/e");
@@ -384,7 +384,7 @@ TEST_F(Preview, RowsOnScreenAreJudgedAsTheWholeQueueJudgesThem) {
       ASSERT_EQ((*some)[i], q[first + i].Verdict) << "row " << first + i << " of " << shown;
     }
   }
-  EXPECT_GT(compared, 300);
+  EXPECT_GT(compared, 2500);
 }
 
 TEST_F(Preview, ARuleJudgesAndExecutionClearsTheJudgement) {
