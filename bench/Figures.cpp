@@ -141,6 +141,7 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     Painted();
     w.LabeledEdit4->setText(QStringLiteral("a"));
     Painted();
+    w.queue().FinishJudging();  // the whole queue judged, as after a pause
     const long long rows = w.queue().rowCount();
     std::printf("%.1f\n", rows ? double(StatusBytes("VmHWM") - before) / double(rows) : 0.0);
     return 0;

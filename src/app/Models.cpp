@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QPalette>
 
+#include <algorithm>
+
 #include "queue/Preview.h"
 #include "text/Codec.h"
 
@@ -18,6 +20,66 @@ void ListReportView::dataChanged(const QModelIndex& topLeft, const QModelIndex& 
     return;
   }
   QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
+std::pair<int, int> ListReportView::RowsNearScreen() const {
+  const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+  if (rows == 0) return {0, 0};
+  const int top = std::max(0, indexAt(QPoint(0, 0)).row());
+  const QModelIndex last = indexAt(QPoint(0, viewport()->height() - 1));
+  // Below the last row the view is empty; a view not laid out yet shows
+  // what fits its height.
+  const int height = std::max(1, sizeHintForRow(top));
+  const int bottom = last.isValid() ? last.row() : std::min(rows - 1, top + viewport()->height() / height);
+  const int page = bottom - top + 1;
+  const int first = std::max(0, top - page);
+  return {first, std::min(rows, bottom + page + 1) - first};
+}
+
+QueueModel::QueueModel(FileSystem& fs, QObject* parent)
+    : VectorTableModel(parent), fs_(fs), idle_(new QTimer(this)) {
+  // A pause in typing: the rest of the queue is judged.
+  idle_->setSingleShot(true);
+  idle_->setInterval(150);
+  connect(idle_, &QTimer::timeout, this, [this] {
+    if (!pending_) return;
+    FinishJudging();
+    RowsChanged();
+  });
+}
+
+RenameQueue& QueueModel::rows() {
+  FinishJudging();
+  return rows_;
+}
+
+const RenameQueue& QueueModel::rows() const {
+  const_cast<QueueModel*>(this)->FinishJudging();
+  return rows_;
+}
+
+void QueueModel::FinishJudging() {
+  if (!pending_) return;
+  pending_ = false;
+  idle_->stop();
+  JudgeQueue(rows_, fs_);
+}
+
+void QueueModel::NamesRewritten(const Judging& judging) {
+  pending_ = false;
+  idle_->stop();
+  const auto& some = judging.verdicts;
+  if (some && some->size() < rows_.size()) {
+    judgedFirst_ = static_cast<int>(std::min(judging.first, rows_.size()));
+    judgedCount_ = static_cast<int>(some->size());
+    for (std::size_t i = 0; i < some->size(); ++i)
+      rows_[static_cast<std::size_t>(judgedFirst_) + i].Verdict = (*some)[i];
+    pending_ = true;
+    idle_->start();
+  } else {
+    JudgeQueue(rows_, fs_);
+  }
+  RowsChanged();
 }
 
 QString Shown(const Bytes& gb) { return QString::fromStdString(GbToUtf8Lossy(gb)); }
@@ -79,6 +141,9 @@ QPixmap DrawMark(MarkKind kind, bool dark, int size) {
 QVariant QueueModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const QueueItem& r = rows_[static_cast<std::size_t>(index.row())];
+  // A verdict not judged yet: the whole queue is judged first.
+  const bool verdictRole = role == VerdictRole || (index.column() == NewNameColumn && role != Qt::DisplayRole);
+  if (verdictRole && !Judged(index.row())) const_cast<QueueModel*>(this)->FinishJudging();
   if (role == VerdictRole) return static_cast<int>(r.Verdict);
   switch (index.column()) {
     case OriginalColumn:

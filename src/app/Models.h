@@ -5,10 +5,14 @@
 #include <QAbstractTableModel>
 #include <QFileIconProvider>
 #include <QIcon>
+#include <QTimer>
 
+#include <utility>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "queue/Browser.h"
+#include "queue/Preview.h"
 #include "queue/QueueItem.h"
 
 #include <QTreeView>
@@ -21,6 +25,8 @@ class ListReportView : public QTreeView {
   using QTreeView::QTreeView;
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                    const QList<int>& roles = QList<int>()) override;
+  // The rows on screen and a screenful either side: first row, count.
+  std::pair<int, int> RowsNearScreen() const;
 };
 
 QString Shown(const ulmaro::Bytes& gb);       // GB18030 -> shown text
@@ -41,6 +47,7 @@ class VectorTableModel : public QAbstractTableModel {
 
   void Append(std::vector<Row> more) {
     if (more.empty()) return;
+    Settle();
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
     // Into an empty list the vector itself moves: no second copy at the peak.
@@ -53,6 +60,7 @@ class VectorTableModel : public QAbstractTableModel {
   }
 
   void Clear() {
+    Settle();
     beginResetModel();
     rows_.clear();
     endResetModel();
@@ -60,6 +68,7 @@ class VectorTableModel : public QAbstractTableModel {
 
   // Removes the rows whose flag is set (rows().size() flags).
   void RemoveRows(const std::vector<bool>& remove) {
+    Settle();
     beginResetModel();
     std::vector<Row> kept;
     kept.reserve(rows_.size());
@@ -75,6 +84,9 @@ class VectorTableModel : public QAbstractTableModel {
   }
 
  protected:
+  // Brings the rows up to date before their number or order changes.
+  virtual void Settle() {}
+
   std::vector<Row> rows_;
 };
 
@@ -82,6 +94,12 @@ class VectorTableModel : public QAbstractTableModel {
 // verdict (a mark, a colour, the reason as tooltip and accessible
 // description); the 结果 cell the reason of a failure. All of it is worked
 // out in data(), for the rows on screen only.
+//
+// After a rule rewrote the new names, only the rows on screen are judged at
+// once (ulmaro::JudgeRows); the whole queue is judged when the user pauses,
+// or as soon as anything reads a verdict of another row or the rows
+// themselves (rows()). So no verdict shown or read is ever one of the old
+// names.
 class QueueModel : public VectorTableModel<ulmaro::QueueItem> {
   Q_OBJECT
  public:
@@ -89,17 +107,41 @@ class QueueModel : public VectorTableModel<ulmaro::QueueItem> {
   // The row's ulmaro::RowVerdict as an int (any column).
   static constexpr int VerdictRole = Qt::UserRole + 1;
 
-  explicit QueueModel(QObject* parent = nullptr) : VectorTableModel(parent) {}
+  explicit QueueModel(ulmaro::FileSystem& fs, QObject* parent = nullptr);
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
+  // The rows, every verdict judged.
+  ulmaro::RenameQueue& rows();
+  const ulmaro::RenameQueue& rows() const;
+  // The rows for a rule that rewrites every new name and then calls
+  // NamesRewritten; verdicts not yet judged stay so.
+  ulmaro::RenameQueue& RowsToRewrite() { return rows_; }
+  // A rule rewrote the new names and judged the rows `judging` names (those
+  // on screen); the rest is judged later. The view is told.
+  void NamesRewritten(const ulmaro::Judging& judging);
+  // Judges the rows not judged yet.
+  void FinishJudging();
+
+ protected:
+  void Settle() override { FinishJudging(); }
+
  private:
+  bool Judged(int row) const {
+    return !pending_ || (row >= judgedFirst_ && row < judgedFirst_ + judgedCount_);
+  }
   QVariant NewNameData(const ulmaro::QueueItem& r, int role) const;
   QVariant ResultData(const ulmaro::QueueItem& r, int role) const;
+  ulmaro::FileSystem& fs_;
+  // Rows outside [judgedFirst_, + judgedCount_) hold the verdicts of older names.
+  bool pending_ = false;
+  int judgedFirst_ = 0, judgedCount_ = 0;
+  QTimer* idle_;
   // Marks drawn once per kind (failing, warning) and palette (light, dark).
   mutable QIcon marks_[2][2];
 };
+
 
 // The entries of the file list box.
 class FileListModel : public QAbstractListModel {

@@ -160,6 +160,14 @@ void TForm1::AddEntries(bool selectedOnly) {
   UpdateCount();
 }
 
+Judging TForm1::JudgingOnScreen() const {
+  const auto [first, count] = static_cast<ListReportView*>(ListView1)->RowsNearScreen();
+  Judging j;
+  j.first = static_cast<std::size_t>(first);
+  j.count = static_cast<std::size_t>(count);
+  return j;
+}
+
 void TForm1::Rejudge() {
   RenameQueue& rows = queueModel_->rows();
   const bool previewed = std::any_of(rows.begin(), rows.end(), [](const QueueItem& r) {
@@ -382,28 +390,30 @@ void TForm1::UndoIntoRows(const std::string& runId, const QString& alreadyUndone
 // ---- Replace, insert and delete rules ----
 
 void TForm1::LabeledEdit4Change() {
-  RenameQueue& rows = queueModel_->rows();
+  RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   const bool extension = CheckBox19->isChecked();
+  Judging judging = JudgingOnScreen();
   for (QWidget* w : std::initializer_list<QWidget*>{LabeledEdit4, CheckBox5, CheckBox6})
     w->setEnabled(!extension);
   if (extension) {
-    PreviewExtension(rows, {Typed(LabeledEdit5->text())}, fs_);
+    PreviewExtension(rows, {Typed(LabeledEdit5->text())}, fs_, &judging);
   } else {
     const ReplaceOptions o{Typed(LabeledEdit4->text()), Typed(LabeledEdit5->text()),
                            CheckBox5->isChecked(), CheckBox6->isChecked()};
-    PreviewReplace(rows, o, DirectoryInCurrentDirectory(rows, fs_), fs_);
+    PreviewReplace(rows, o, DirectoryInCurrentDirectory(rows, fs_), fs_, &judging);
   }
-  queueModel_->RowsChanged();
+  queueModel_->NamesRewritten(judging);
 }
 
 void TForm1::LabeledEdit6Change() {
-  RenameQueue& rows = queueModel_->rows();
+  RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   const bool append = CheckBox7->isChecked();
   SpinEdit3->setEnabled(!append);
-  PreviewInsert(rows, {Typed(LabeledEdit6->text()), SpinEdit3->value(), append}, fs_);
-  queueModel_->RowsChanged();
+  Judging judging = JudgingOnScreen();
+  PreviewInsert(rows, {Typed(LabeledEdit6->text()), SpinEdit3->value(), append}, fs_, &judging);
+  queueModel_->NamesRewritten(judging);
 }
 
 void TForm1::SpinEdit4Change() {
@@ -439,13 +449,14 @@ std::optional<NumberingOptions> TForm1::NumberingFromControls() const {
 }
 
 void TForm1::LabeledEdit1Change() {
-  RenameQueue& rows = queueModel_->rows();
+  RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   LabeledEdit2->setEnabled(!CheckBox2->isChecked());
   const auto o = NumberingFromControls();
   if (!o) return;
-  PreviewNumbering(rows, *o, fs_);  // may raise the conversion error
-  queueModel_->RowsChanged();
+  Judging judging = JudgingOnScreen();
+  PreviewNumbering(rows, *o, fs_, &judging);  // may raise the conversion error
+  queueModel_->NamesRewritten(judging);
 }
 
 void TForm1::UpDown1ChangingEx(int direction) {
@@ -472,7 +483,7 @@ void TForm1::CheckBox3Click() {
 // ---- Conversions ----
 
 void TForm1::RadioButton3Click() {
-  RenameQueue& rows = queueModel_->rows();
+  RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   CheckBox4->setEnabled(RadioButton11->isChecked());
   Edit1->setEnabled(RadioButton11->isChecked());
@@ -487,8 +498,9 @@ void TForm1::RadioButton3Click() {
                                    [](const auto& o) { return o.first->isChecked(); });
   if (chosen == std::end(order)) return;
   const Bytes separator = CheckBox4->isChecked() ? Typed(Edit1->text()) : Bytes();
-  PreviewConversion(rows, {chosen->second, separator}, fs_);
-  queueModel_->RowsChanged();
+  Judging judging = JudgingOnScreen();
+  PreviewConversion(rows, {chosen->second, separator}, fs_, &judging);
+  queueModel_->NamesRewritten(judging);
 }
 
 // ---- Content operations page ----

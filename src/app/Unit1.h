@@ -218,6 +218,9 @@ class TForm1 : public QMainWindow {
   void KeepRenamedShown(const std::vector<std::pair<ulmaro::Bytes, ulmaro::Bytes>>& renamed);
   // Judges the rows again after they moved or went, if a rule previewed them.
   void Rejudge();
+  // A rule about to rewrite the new names judges the rows near the screen
+  // (the rest is judged later).
+  ulmaro::Judging JudgingOnScreen() const;
   // Runs a handler; an error raised inside it ends it and shows the error box.
   void Guard(const std::function<void()>& handler);
   static void Untick(QRadioButton* button);

@@ -172,7 +172,7 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
     : QMainWindow(parent),
       fs_(fs),
       dialogs_(dialogs),
-      queueModel_(new QueueModel(this)),
+      queueModel_(new QueueModel(fs, this)),
       fileListModel_(new FileListModel(this)),
       oldStrings_(new StringListModel(
           QStringLiteral("↓原串(文件列表添加，或文本导入，双击修改)"), this)),

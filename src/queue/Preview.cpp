@@ -397,32 +397,35 @@ void JudgeQueue(RenameQueue& queue, FileSystem& fs) {
 
 namespace {
 
-// A cheap key of a native name, for the filter of JudgeRows: its length and
-// its first and last eight bytes. Never 0.
-std::uint64_t QuickKey(std::string_view s) {
+// A cheap key of a name, for the filter of JudgeRows: its length and its
+// first and last eight bytes; never 0. `ascii` tells whether every byte is
+// ASCII (then the name is its own native form), read from the same words.
+std::uint64_t QuickKey(std::string_view s, bool& ascii) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   const std::size_t n = s.size();
-  std::uint64_t a = 0, b = 0;
+  std::uint64_t a = 0, b = 0, highs;
   if (n >= 8) {
     std::memcpy(&a, s.data(), 8);
     std::memcpy(&b, s.data() + n - 8, 8);
-  } else if (n > 0) {
-    a = name_hash::Tail(s.data(), n);
+    highs = a | b;
+    for (std::size_t i = 8; i + 8 < n; i += 8) {  // the middle of a long name
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      highs |= w;
+    }
+  } else {
+    a = n > 0 ? name_hash::Tail(s.data(), n) : 0;
+    highs = a;
   }
+  ascii = (highs & kHighs) == 0;
   std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xBF58476D1CE4E5B9ull) ^ n;
   h ^= h >> 29;
   return h | 1;
 }
 
-bool IsAscii(std::string_view s) {
-  std::uint64_t highs = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    highs |= w;
-  }
-  for (; i < s.size(); ++i) highs |= static_cast<unsigned char>(s[i]);
-  return (highs & 0x8080808080808080ull) == 0;
+std::uint64_t QuickKey(std::string_view s) {
+  bool ascii;
+  return QuickKey(s, ascii);
 }
 
 // A row of the queue as the judge sees it alone.
@@ -431,18 +434,87 @@ struct RowAlone {
   std::string from, to, dir;          // native, when it moves
 };
 
-}  // namespace
+// Judges rows [first, first + count) of a queue without tables: the new
+// names of those rows are sought in one pass over every row (See), which a
+// rule may make while it writes the names; Finish makes any further passes
+// that rows freed by other rows need.
+class RowsJudge {
+ public:
+  RowsJudge(const RenameQueue& queue, std::size_t first, std::size_t count, FileSystem& fs)
+      : queue_(queue), fs_(fs) {
+    first_ = std::min(first, queue.size());
+    count_ = std::min(count, queue.size() - first_);
+    for (std::size_t k = first_; k < first_ + count_; ++k) wanted_.push_back(k);
+  }
 
-std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
-                                                 std::size_t count, FileSystem& fs) {
-  const std::size_t n = queue.size();
-  first = std::min(first, n);
-  count = std::min(count, n - first);
+  // Takes the rows wanted now; their new names must be written.
+  void Seek() {
+    std::sort(wanted_.begin(), wanted_.end());
+    wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+    sought_.clear();
+    for (const std::size_t k : wanted_) {
+      if (known_.count(k)) continue;
+      RowAlone a = Alone(k);
+      if (a.verdict) {
+        known_[k] = *a.verdict;
+        continue;
+      }
+      const std::uint64_t key = QuickKey(a.to);
+      sought_.push_back({k, std::move(a), key});
+    }
+    wanted_.clear();
+    std::size_t capacity = 64;
+    while (capacity < 4 * sought_.size()) capacity *= 2;
+    filter_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    for (const Sought& t : sought_) {
+      std::size_t s = t.key & mask_;
+      while (filter_[s] != 0 && filter_[s] != t.key) s = (s + 1) & mask_;
+      filter_[s] = t.key;
+    }
+  }
 
-  // The directories met, converted once.
-  std::unordered_map<std::string_view, std::optional<std::string>> dirs;
-  const auto alone = [&](std::size_t k) {
-    const QueueItem& r = queue[k];
+  // Row j, its new name written: does it meet a sought name?
+  void See(std::size_t j) {
+    if (sought_.empty()) return;
+    const QueueItem& r = queue_[j];
+    const std::uint64_t toKey = KeyOf(r.NewName);
+    const std::uint64_t fromKey = KeyOf(r.OriginalName);
+    const bool toPasses = toKey && Passes(toKey);
+    const bool fromPasses = fromKey && Passes(fromKey);
+    if (toPasses || fromPasses) Meet(j, toPasses ? toKey : 0, fromPasses ? fromKey : 0);
+  }
+
+  // The verdicts, or nullopt after too many passes.
+  std::optional<std::vector<RowVerdict>> Finish() {
+    for (int round = 1;; ++round) {
+      Resolve();
+      if (wanted_.empty()) break;
+      if (round == 4) return std::nullopt;
+      Seek();
+      for (std::size_t j = 0; j < queue_.size(); ++j) See(j);
+    }
+    std::vector<RowVerdict> out(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      const auto it = known_.find(first_ + i);
+      if (it == known_.end()) return std::nullopt;
+      out[i] = it->second;
+    }
+    return out;
+  }
+
+ private:
+  // A row whose verdict is sought, and what the pass finds for its new name.
+  struct Sought {
+    std::size_t row;
+    RowAlone alone;
+    std::uint64_t key;
+    bool duplicate = false;
+    std::size_t firstOld = SIZE_MAX, lastOld = SIZE_MAX;
+  };
+
+  RowAlone Alone(std::size_t k) {
+    const QueueItem& r = queue_[k];
     RowAlone a;
     if (r.Undecodable) {
       a.verdict = RowVerdict::Undecodable;
@@ -452,7 +524,7 @@ std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::
       a.verdict = RowVerdict::Unchanged;
       return a;
     }
-    auto [it, fresh] = dirs.try_emplace(r.Path);
+    auto [it, fresh] = dirs_.try_emplace(r.Path);
     if (fresh) it->second = GbToUtf8(r.Path);
     std::deque<std::string> store;
     std::string_view from, to;
@@ -466,88 +538,47 @@ std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::
     a.to = to;
     a.dir = *it->second;
     return a;
-  };
+  }
 
-  // A row whose verdict is sought, and what the pass over the queue finds
-  // for its new name.
-  struct Sought {
-    std::size_t row;
-    RowAlone alone;
-    std::uint64_t key;
-    bool duplicate = false;
-    std::size_t firstOld = SIZE_MAX, lastOld = SIZE_MAX;
-  };
-  std::unordered_map<std::size_t, RowVerdict> known;
-  std::vector<std::size_t> wanted;
-  for (std::size_t k = first; k < first + count; ++k) wanted.push_back(k);
+  // The key of a name's native form; 0 when it has none (such a row does
+  // not move). An undecodable row may pass; Alone tells it does not move.
+  static std::uint64_t KeyOf(const Bytes& gb) {
+    bool ascii;
+    const std::uint64_t key = QuickKey(gb, ascii);
+    if (ascii) return key;
+    const auto native = GbToUtf8(gb);
+    return native ? QuickKey(*native) : 0;
+  }
 
-  // Each round passes over the queue once for the rows still sought.
-  for (int round = 0; round < 4 && !wanted.empty(); ++round) {
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    std::vector<Sought> sought;
-    for (const std::size_t k : wanted) {
-      if (known.count(k)) continue;
-      RowAlone a = alone(k);
-      if (a.verdict) {
-        known[k] = *a.verdict;
-        continue;
-      }
-      const std::uint64_t key = QuickKey(a.to);
-      sought.push_back({k, std::move(a), key});
-    }
-    wanted.clear();
-    if (sought.empty()) break;
+  bool Passes(std::uint64_t key) const {
+    for (std::size_t s = key & mask_; filter_[s] != 0; s = (s + 1) & mask_)
+      if (filter_[s] == key) return true;
+    return false;
+  }
 
-    std::size_t capacity = 64;
-    while (capacity < 4 * sought.size()) capacity *= 2;
-    std::vector<std::uint64_t> filter(capacity, 0);
-    const auto mask = capacity - 1;
-    for (const Sought& t : sought) {
-      std::size_t s = t.key & mask;
-      while (filter[s] != 0 && filter[s] != t.key) s = (s + 1) & mask;
-      filter[s] = t.key;
-    }
-    const auto passes = [&](std::uint64_t key) {
-      for (std::size_t s = key & mask; filter[s] != 0; s = (s + 1) & mask)
-        if (filter[s] == key) return true;
-      return false;
-    };
-    // The key of a name's native form; 0 when it has none (such a row does
-    // not move).
-    const auto keyOf = [](const Bytes& gb) -> std::uint64_t {
-      if (IsAscii(gb)) return QuickKey(gb);
-      const auto native = GbToUtf8(gb);
-      return native ? QuickKey(*native) : 0;
-    };
-    for (std::size_t j = 0; j < n; ++j) {
-      const QueueItem& r = queue[j];
-      if (r.Undecodable) continue;
-      const std::uint64_t toKey = keyOf(r.NewName);
-      const std::uint64_t fromKey = keyOf(r.OriginalName);
-      const bool toPasses = toKey && passes(toKey);
-      const bool fromPasses = fromKey && passes(fromKey);
-      if (!toPasses && !fromPasses) continue;
-      const RowAlone a = alone(j);
-      if (a.verdict) continue;  // it does not move
-      for (Sought& t : sought) {
-        if (r.Path != queue[t.row].Path) continue;
-        if (toPasses && toKey == t.key && j < t.row && a.to == t.alone.to) t.duplicate = true;
-        if (fromPasses && fromKey == t.key && a.from == t.alone.to) {
-          if (t.firstOld == SIZE_MAX) t.firstOld = j;
-          t.lastOld = j;
-        }
+  void Meet(std::size_t j, std::uint64_t toKey, std::uint64_t fromKey) {
+    const QueueItem& r = queue_[j];
+    const RowAlone a = Alone(j);
+    if (a.verdict) return;  // it does not move
+    for (Sought& t : sought_) {
+      if (r.Path != queue_[t.row].Path) continue;
+      if (toKey == t.key && j < t.row && a.to == t.alone.to) t.duplicate = true;
+      if (fromKey == t.key && a.from == t.alone.to) {
+        if (t.firstOld == SIZE_MAX) t.firstOld = j;
+        t.lastOld = j;
       }
     }
+  }
 
-    // In row order: a row is freed only by an earlier one.
-    for (const Sought& t : sought) {
+  // In row order: a row is freed only by an earlier one.
+  void Resolve() {
+    for (const Sought& t : sought_) {
       const std::size_t k = t.row;
-      RowVerdict v = RowVerdict::Ready;
       if (t.duplicate) {
-        known[k] = RowVerdict::Duplicate;
+        known_[k] = RowVerdict::Duplicate;
         continue;
       }
+      RowVerdict v = RowVerdict::Ready;
       if (t.lastOld != SIZE_MAX && t.lastOld > k) {
         v = RowVerdict::BlockedByOrder;
       } else if (SameIgnoringAsciiCase(t.alone.to, t.alone.from)) {
@@ -555,28 +586,64 @@ std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::
       } else {
         bool freed = false;
         if (t.firstOld != SIZE_MAX && t.firstOld < k) {
-          const auto it = known.find(t.firstOld);
-          if (it == known.end()) {
-            wanted.push_back(t.firstOld);  // for the next round
-            wanted.push_back(k);
+          const auto it = known_.find(t.firstOld);
+          if (it == known_.end()) {
+            wanted_.push_back(t.firstOld);  // for the next pass
+            wanted_.push_back(k);
             continue;
           }
           freed = it->second == RowVerdict::Ready || it->second == RowVerdict::Hidden;
         }
-        if (!freed && fs.Exists(JoinPath(t.alone.dir, t.alone.to))) v = RowVerdict::Taken;
+        if (!freed && fs_.Exists(JoinPath(t.alone.dir, t.alone.to))) v = RowVerdict::Taken;
       }
       if (v == RowVerdict::Ready && t.alone.to[0] == '.' && t.alone.from[0] != '.') v = RowVerdict::Hidden;
-      known[k] = v;
+      known_[k] = v;
     }
+    sought_.clear();
   }
 
-  std::vector<RowVerdict> out(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto it = known.find(first + i);
-    if (it == known.end()) return std::nullopt;
-    out[i] = it->second;
+  const RenameQueue& queue_;
+  FileSystem& fs_;
+  std::size_t first_ = 0, count_ = 0;
+  std::unordered_map<std::string_view, std::optional<std::string>> dirs_;  // converted once
+  std::unordered_map<std::size_t, RowVerdict> known_;
+  std::vector<std::size_t> wanted_;
+  std::vector<Sought> sought_;
+  std::vector<std::uint64_t> filter_;
+  std::size_t mask_ = 0;
+};
+
+// Writes every row's new name with nameRow(i), then judges as asked: the
+// rows a JudgeRows would judge are named first, so that the one pass that
+// judges them goes along with the writing of the rest.
+template <typename NameRow>
+void WriteNames(RenameQueue& queue, const NameRow& nameRow, FileSystem& fs, Judging* judging) {
+  const std::size_t n = queue.size();
+  if (!judging) {
+    for (std::size_t i = 0; i < n; ++i) nameRow(i);
+    JudgeQueue(queue, fs);
+    return;
   }
-  return out;
+  const std::size_t first = std::min(judging->first, n);
+  const std::size_t end = first + std::min(judging->count, n - first);
+  for (std::size_t i = first; i < end; ++i) nameRow(i);
+  RowsJudge judge(queue, first, end - first, fs);
+  judge.Seek();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i < first || i >= end) nameRow(i);
+    judge.See(i);
+  }
+  judging->verdicts = judge.Finish();
+}
+
+}  // namespace
+
+std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
+                                                 std::size_t count, FileSystem& fs) {
+  RowsJudge judge(queue, first, count, fs);
+  judge.Seek();
+  for (std::size_t j = 0; j < queue.size(); ++j) judge.See(j);
+  return judge.Finish();
 }
 
 void ClearVerdicts(RenameQueue& queue) {
@@ -611,27 +678,35 @@ DirectoryTest DirectoryAtRowPath(const RenameQueue& queue, FileSystem& fs) {
 // ---- The rules ----
 
 void PreviewReplace(RenameQueue& queue, const ReplaceOptions& o, const DirectoryTest& isDirectory,
-                    FileSystem& fs, Judging judging) {
+                    FileSystem& fs, Judging* judging) {
   if (queue.empty()) return;
   const Bytes find = StripInvalidChars(o.find);
   const Bytes with = StripInvalidChars(o.with);
-  for (std::size_t i = 0; i < queue.size(); ++i)
-    queue[i].NewName = ReplaceInNameLazily(
-        queue[i].OriginalName, [&] { return isDirectory(i); }, find, with, o.ignoreCase, o.all);
-  if (judging == Judging::Now) JudgeQueue(queue, fs);
+  WriteNames(
+      queue,
+      [&](std::size_t i) {
+        queue[i].NewName = ReplaceInNameLazily(
+            queue[i].OriginalName, [&] { return isDirectory(i); }, find, with, o.ignoreCase, o.all);
+      },
+      fs, judging);
 }
 
 void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem& fs,
-                      Judging judging) {
+                      Judging* judging) {
   if (queue.empty()) return;
-  for (QueueItem& r : queue) r.NewName = ChangeNameExt(r.OriginalName, o.extension);
-  if (judging == Judging::Now) JudgeQueue(queue, fs);
+  WriteNames(
+      queue, [&](std::size_t i) { queue[i].NewName = ChangeNameExt(queue[i].OriginalName, o.extension); },
+      fs, judging);
 }
 
-void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs, Judging judging) {
+void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs, Judging* judging) {
   if (queue.empty()) return;
-  for (QueueItem& r : queue) r.NewName = InsertInName(r.OriginalName, o.text, o.position, o.append);
-  if (judging == Judging::Now) JudgeQueue(queue, fs);
+  WriteNames(
+      queue,
+      [&](std::size_t i) {
+        queue[i].NewName = InsertInName(queue[i].OriginalName, o.text, o.position, o.append);
+      },
+      fs, judging);
 }
 
 DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSystem& fs) {
@@ -649,7 +724,7 @@ DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSyste
 }
 
 void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs,
-                      Judging judging) {
+                      Judging* judging) {
   if (queue.empty()) return;
   const char base = o.lowerLetters ? 'a' : 'A';
   const bool digits = o.kind == NumberKind::Digits;
@@ -657,19 +732,23 @@ void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem&
   const bool affixesClean = HasNoInvalidByte(o.prefix) && HasNoInvalidByte(o.suffix);
   char buffer[24];
   Bytes letters;
-  for (std::size_t i = 0; i < queue.size(); ++i) {
-    const auto index = static_cast<std::int64_t>(i);
-    std::string_view text;
-    if (digits) {
-      text = DigitNumberText(start, index, o.step, buffer);
-    } else {
-      letters = ShiftLetters(o.startText, true, index * o.step, base);
-      text = letters;
-    }
-    NumberedNameInto(queue[i].NewName, queue[i].OriginalName, o.prefix, o.suffix, o.keepName, text,
-                     o.width, affixesClean);
-  }
-  if (judging == Judging::Now) JudgeQueue(queue, fs);
+  WriteNames(
+      queue,
+      [&](std::size_t i) {
+        const auto index = static_cast<std::int64_t>(i);
+        std::string_view text;
+        if (digits) {
+          text = DigitNumberText(start, index, o.step, buffer);
+        } else {
+          letters = ShiftLetters(o.startText, true, index * o.step, base);
+          text = letters;
+        }
+        // Digits and a sign never need stripping; letters may (below "A").
+        const bool clean = affixesClean && (digits || HasNoInvalidByte(text));
+        NumberedNameInto(queue[i].NewName, queue[i].OriginalName, o.prefix, o.suffix, o.keepName,
+                         text, o.width, clean);
+      },
+      fs, judging);
 }
 
 std::optional<Bytes> SteppedStartText(const NumberingOptions& o, int direction) {
@@ -685,10 +764,14 @@ std::optional<Bytes> SteppedStartText(const NumberingOptions& o, int direction) 
 }
 
 void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs,
-                       Judging judging) {
+                       Judging* judging) {
   if (queue.empty()) return;
-  for (QueueItem& r : queue) r.NewName = ConvertName(o.conversion, r.OriginalName, o.separator);
-  if (judging == Judging::Now) JudgeQueue(queue, fs);
+  WriteNames(
+      queue,
+      [&](std::size_t i) {
+        queue[i].NewName = ConvertName(o.conversion, queue[i].OriginalName, o.separator);
+      },
+      fs, judging);
 }
 
 // ---- Rename by list ----

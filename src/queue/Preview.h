@@ -2,7 +2,7 @@
 // The preview layer: one call per rule over the queue, shared by the window
 // and the command line. A front end gathers the options of a rule into its
 // options struct, makes the one call, and shows the rows. Each call writes
-// NewName of every row from index 0 upwards (nothing on an empty queue), then
+// NewName of every row (nothing on an empty queue), then
 // judges every row (QueueItem::Verdict) against the file system and the
 // other rows. Texts are GB18030 like everywhere in the core; the calls strip
 // or convert the typed texts exactly as the rule needs, so a front end hands
@@ -105,10 +105,16 @@ void JudgeQueue(RenameQueue& queue, FileSystem& fs);
 std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
                                                  std::size_t count, FileSystem& fs);
 
-// Whether a rule call judges the queue (Now), or leaves the verdicts to the
-// caller (Later: JudgeQueue or JudgeRows; until then the rows' Verdict
-// fields are those of the old names).
-enum class Judging { Now, Later };
+// How a rule call judges the rows it renamed (null: the whole queue, into
+// the rows' Verdict fields). Given one, only rows [first, first + count)
+// (clamped; the rows on screen) are judged, as JudgeRows does, into
+// `verdicts`, in the same pass that writes the names; the rows' Verdict
+// fields keep the verdicts of the old names until the caller judges the
+// queue (JudgeQueue).
+struct Judging {
+  std::size_t first = 0, count = 0;
+  std::optional<std::vector<RowVerdict>> verdicts;  // nullopt: JudgeRows gave up
+};
 
 // Sets every row's Verdict to NotPreviewed (execution does this: a result
 // replaces the forecast).
@@ -141,14 +147,14 @@ struct ReplaceOptions {
   bool all = false;
 };
 void PreviewReplace(RenameQueue& queue, const ReplaceOptions& o, const DirectoryTest& isDirectory,
-                    FileSystem& fs, Judging judging = Judging::Now);
+                    FileSystem& fs, Judging* judging = nullptr);
 
 // 修改扩展名: every name gets "." + stripped extension.
 struct ExtensionOptions {
   Bytes extension;
 };
 void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem& fs,
-                      Judging judging = Judging::Now);
+                      Judging* judging = nullptr);
 
 // 插入: text at byte `position` of the base (1-based, clamped), or appended
 // to the base when `append`.
@@ -158,7 +164,7 @@ struct InsertOptions {
   bool append = false;
 };
 void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs,
-                   Judging judging = Judging::Now);
+                   Judging* judging = nullptr);
 
 // 删除: `count` bytes at byte `position`, or before the extension when
 // `fromEnd`. Unless fromEnd, count and position are first settled against
@@ -189,7 +195,7 @@ struct NumberingOptions {
   bool lowerLetters = false;
 };
 void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs,
-                      Judging judging = Judging::Now);
+                      Judging* judging = nullptr);
 
 // The start text the up (direction > 0) or down arrow gives: digits move by
 // step and never below 0 (nullopt: leave it), letters shift by step.
@@ -203,7 +209,7 @@ struct ConversionOptions {
   Bytes separator;
 };
 void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs,
-                       Judging judging = Judging::Now);
+                       Judging* judging = nullptr);
 
 // 提取改名: each queued regular file is named after a line of its content
 // (content/ExtractName.h). Rows whose content gives no name keep their name

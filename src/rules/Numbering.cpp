@@ -98,38 +98,42 @@ bool Clean(std::string_view text) {
   return (any & kInvalid) == 0;
 }
 
+bool Ascii(std::string_view s) {
+  std::uint64_t highs = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    highs |= w;
+  }
+  for (; i < s.size(); ++i) highs |= static_cast<unsigned char>(s[i]);
+  return (highs & 0x8080808080808080ull) == 0;
+}
+
 // The part of an ASCII name that numbering keeps, without a copy: its
 // extension as ExtractFileExt finds it (searched from the end, since no byte
 // is the second of a character), or the whole name. False for a name with
 // other bytes or with one of the nine characters in what is kept: those go
 // the way of NumberedName.
 bool AsciiTail(std::string_view name, bool keepName, std::string_view& tail) {
-  unsigned char any = 0;
-  std::size_t separator = std::string_view::npos, invalid = std::string_view::npos;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const unsigned char c = kClasses[static_cast<unsigned char>(name[i])];
-    any |= c;
-    if (c & kSeparator) separator = i;
-    if (c & kInvalid) invalid = i;
-  }
-  if (any & kHigh) return false;
+  if (!Ascii(name)) return false;
   if (keepName) {
     tail = name;
-    return invalid == std::string_view::npos;
+  } else {
+    std::size_t i = name.size();
+    while (i > 0 && !(kClasses[static_cast<unsigned char>(name[i - 1])] & kSeparator)) --i;
+    tail = i > 0 && name[i - 1] == '.' ? name.substr(i - 1) : std::string_view();
   }
-  tail = separator != std::string_view::npos && name[separator] == '.' ? name.substr(separator)
-                                                                       : std::string_view();
-  // An invalid byte before the last dot is not part of the extension.
-  return invalid == std::string_view::npos || tail.empty() || invalid < separator;
+  return Clean(tail);
 }
 
 }  // namespace
 
 void NumberedNameInto(Bytes& out, std::string_view name, std::string_view prefix,
                       std::string_view suffix, bool keepName, std::string_view numberText,
-                      std::int32_t width, bool affixesClean) {
+                      std::int32_t width, bool partsClean) {
   std::string_view tail;
-  if (!affixesClean || !AsciiTail(name, keepName, tail) || !Clean(numberText)) {
+  if (!partsClean || !AsciiTail(name, keepName, tail)) {
     out = NumberedName(name, prefix, suffix, keepName, numberText, width);
     return;
   }
@@ -137,18 +141,24 @@ void NumberedNameInto(Bytes& out, std::string_view name, std::string_view prefix
                                static_cast<std::int64_t>(numberText.size());
   const std::size_t zeros = static_cast<std::size_t>(std::clamp<std::int64_t>(missing, 0, kMaxZeros));
   if (keepName) suffix = {};
-  out.resize(prefix.size() + zeros + numberText.size() + suffix.size() + tail.size());
-  char* p = out.data();
+  const std::size_t total = prefix.size() + zeros + numberText.size() + suffix.size() + tail.size();
+  // The parts are a few bytes each: copied byte by byte into a buffer, the
+  // name is then one assignment that keeps the string's storage.
+  char buffer[96];
+  if (total > sizeof buffer) {
+    out = NumberedName(name, prefix, suffix, keepName, numberText, width);
+    return;
+  }
+  char* p = buffer;
   const auto put = [&p](std::string_view part) {
-    if (!part.empty()) std::memcpy(p, part.data(), part.size());
-    p += part.size();
+    for (const char c : part) *p++ = c;
   };
   put(prefix);
-  std::memset(p, '0', zeros);
-  p += zeros;
+  for (std::size_t i = 0; i < zeros; ++i) *p++ = '0';
   put(numberText);
   put(suffix);
   put(tail);
+  out.assign(buffer, total);
 }
 
 std::int32_t IntPower(std::int32_t base, std::int32_t exponent) {

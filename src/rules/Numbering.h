@@ -12,12 +12,12 @@ Bytes NumberedName(std::string_view name, std::string_view prefix, std::string_v
                    bool keepName, std::string_view numberText, std::int32_t width);
 
 // NumberedName(...) written into `out`, reusing its storage: no allocation
-// for a name that fits it. `affixesClean` must be
-// HasNoInvalidByte(prefix) && HasNoInvalidByte(suffix), which a caller
-// numbering many names checks once.
+// for a name that fits it. `partsClean` must tell whether prefix, suffix and
+// numberText all pass HasNoInvalidByte, which a caller numbering many names
+// checks once (digits always pass).
 void NumberedNameInto(Bytes& out, std::string_view name, std::string_view prefix,
                       std::string_view suffix, bool keepName, std::string_view numberText,
-                      std::int32_t width, bool affixesClean);
+                      std::int32_t width, bool partsClean);
 
 // base ** exponent for exponent >= 0, wrapping in 32 bits like the counter
 // it serves (defined for every input).

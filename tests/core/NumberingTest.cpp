@@ -37,9 +37,12 @@ TEST(Numbering, NumberedNameTable) {
                             Bytes("a?c"), Bytes("a.b\\c"), Bytes(".txt"), Bytes(""), G("文.件"),
                             Bytes("\x81\x5C.txt")})
     for (const bool keep : {false, true}) more.push_back({name, "p", "s", keep, "7", 2, {}});
+  more.push_back({"a.txt", "", "", false, "?", 2, {}});  // a letter text below "A"
+  more.push_back({"a.txt", std::string(90, 'p'), "", false, "1", 3, {}});  // a long name
   Bytes out = "left over from before";
   for (const auto& c : more) {
-    const bool clean = HasNoInvalidByte(c.prefix) && HasNoInvalidByte(c.suffix);
+    const bool clean =
+        HasNoInvalidByte(c.prefix) && HasNoInvalidByte(c.suffix) && HasNoInvalidByte(c.number);
     NumberedNameInto(out, c.name, c.prefix, c.suffix, c.keep, c.number, c.width, clean);
     EXPECT_EQ(out, NumberedName(c.name, c.prefix, c.suffix, c.keep, c.number, c.width))
         << c.name << "|" << c.prefix << "|" << c.keep;
