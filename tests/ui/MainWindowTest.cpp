@@ -703,6 +703,38 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
   }
 
+  void rowsFarFromTheScreenAreJudgedBeforeAnyoneSeesThem() {
+    // A preview judges the rows near the screen at once and the rest later;
+    // a verdict of a far row must never be the one of its old new name.
+    TForm1& w = Window({"g399.txt"});
+    for (int i = 0; i < 400; ++i)
+      dir_->WriteFile(QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0')).toStdString(), "");
+    w.RefreshBrowser();
+    w.Button1->click();
+    QCOMPARE(w.queue().rowCount(), 401);
+    const auto verdict = [&w](int row) {
+      return static_cast<RowVerdict>(Cell(w, row, 1, QueueModel::VerdictRole).toInt());
+    };
+    w.LabeledEdit4->setText(QStringLiteral("f"));
+    w.LabeledEdit5->setText(QStringLiteral("h"));  // f399.txt -> h399.txt
+    QCOMPARE(verdict(0), RowVerdict::Ready);
+    QCOMPARE(verdict(399), RowVerdict::Ready);
+    w.LabeledEdit5->setText(QStringLiteral("g"));  // f399.txt -> g399.txt, on disk
+    QCOMPARE(verdict(0), RowVerdict::Ready);
+    QCOMPARE(verdict(399), RowVerdict::Taken);
+    QVERIFY(!Cell(w, 399, 1, Qt::DecorationRole).isNull());
+    // The rows themselves are judged for whoever takes them.
+    w.LabeledEdit5->setText(QStringLiteral("h"));
+    QCOMPARE(w.queue().rows()[399].Verdict, RowVerdict::Ready);
+    w.LabeledEdit5->setText(QStringLiteral("g"));
+    QCOMPARE(w.queue().rows()[399].Verdict, RowVerdict::Taken);
+    // Left alone, the window judges the rest and repaints.
+    w.LabeledEdit5->setText(QStringLiteral("h"));
+    QSignalSpy changes(&w.queue(), &QAbstractItemModel::dataChanged);
+    QTRY_COMPARE(changes.size(), 1);
+    QCOMPARE(verdict(399), RowVerdict::Ready);
+  }
+
   void previewMarksTakenDuplicateHiddenAndInvalidNames() {
     TForm1& w = Window({"a.doc", "a.txt", "b.txt", "b.x", "c.txt"});
     SelectRows(w.FileListBox1, {FileRow(w, "a.doc"), FileRow(w, "a.txt"), FileRow(w, "b.txt"),
