@@ -732,13 +732,37 @@ void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem&
   const bool affixesClean = HasNoInvalidByte(o.prefix) && HasNoInvalidByte(o.suffix);
   char buffer[24];
   Bytes letters;
+  // Row after row the number grows by the step: with no sign involved, the
+  // digits count up in place (a carry through a digit or two) rather than
+  // being printed anew.
+  const bool counting = digits && start >= 0 && o.step >= 0;
+  char counter[32];
+  char* const counterEnd = counter + sizeof counter;
+  char* counterBegin = counterEnd;
+  std::size_t counted = SIZE_MAX;  // the row whose number the counter holds
   WriteNames(
       queue,
       [&](std::size_t i) {
         const auto index = static_cast<std::int64_t>(i);
         std::string_view text;
-        if (digits) {
+        if (counting && counted != SIZE_MAX && i == counted + 1) {
+          std::int64_t carry = o.step;
+          for (char* p = counterEnd; carry != 0;) {
+            if (p == counterBegin) *--counterBegin = '0';
+            --p;
+            const std::int64_t d = (*p - '0') + carry;
+            *p = static_cast<char>('0' + d % 10);
+            carry = d / 10;
+          }
+          counted = i;
+          text = std::string_view(counterBegin, static_cast<std::size_t>(counterEnd - counterBegin));
+        } else if (digits) {
           text = DigitNumberText(start, index, o.step, buffer);
+          if (counting) {
+            counterBegin = counterEnd - text.size();
+            std::memcpy(counterBegin, text.data(), text.size());
+            counted = i;
+          }
         } else {
           letters = ShiftLetters(o.startText, true, index * o.step, base);
           text = letters;

@@ -138,6 +138,34 @@ TEST_F(Preview, Numbering) {
   o.suffix = "_s";
   o.startText = "$A";
   EXPECT_EQ(run(o, {"a.txt", "b"}), Gs({"10_s.txt", "11_s"}));
+  // Numbers that carry into a new digit, from every start and step sign.
+  const std::vector<std::string> five = {"a", "b", "c", "d", "e"};
+  const struct {
+    const char* start;
+    std::int32_t step;
+    std::vector<std::string> expected;
+  } counts[] = {
+      {"97", 1, {"97", "98", "99", "100", "101"}},
+      {"95", 7, {"95", "102", "109", "116", "123"}},
+      {"0", 0, {"0", "0", "0", "0", "0"}},
+      {"2147483647", 1000000000,
+       {"2147483647", "3147483647", "4147483647", "5147483647", "6147483647"}},
+      {"-2", 1, {"-2", "-1", "0", "1", "2"}},
+      {"3", -2, {"3", "1", "-1", "-3", "-5"}},
+  };
+  for (const auto& c : counts) {
+    o = {};
+    o.startText = c.start;
+    o.step = c.step;
+    EXPECT_EQ(run(o, five), Gs(c.expected)) << c.start << " step " << c.step;
+    // Judging rows on screen names those first: the same names.
+    RenameQueue q = Rows(five);
+    Judging onScreen{2, 2, {}};
+    PreviewNumbering(q, o, fs, &onScreen);
+    EXPECT_EQ(NewNames(q), Gs(c.expected)) << c.start << " step " << c.step;
+    ASSERT_TRUE(onScreen.verdicts);
+    EXPECT_EQ(onScreen.verdicts->size(), 2u);
+  }
   o = {};
   o.kind = NumberKind::Letters;
   o.lowerLetters = true;
