@@ -69,6 +69,13 @@ void Painted() {
   QGuiApplication::sync();
 }
 
+// The set-up done: painting it posts more (the layout after rows were
+// added shows a scroll bar, which repaints the view and its neighbours);
+// those are handled too, so that the timed part holds only its own work.
+void Settled() {
+  for (int i = 0; i < 3; ++i) Painted();
+}
+
 // A field of /proc/self/status in bytes (VmRSS, VmHWM).
 long long StatusBytes(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -127,7 +134,7 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
   const long long before = StatusBytes("VmRSS");
   TForm1 w(ulmaro::SystemFileSystem(), dialogs, QString::fromStdString(dir));
   w.show();
-  Painted();
+  Settled();
   double seconds = 0;
   if (mode == "add-all") {
     const auto t0 = Clock::now();
@@ -151,7 +158,7 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     Painted();
     for (QPushButton* b : {w.Button5, w.Button6}) {
       SelectAllButFirst(w.ListView1);
-      Painted();
+      Settled();
       const auto t0 = Clock::now();
       b->click();
       Painted();
@@ -162,7 +169,7 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     if (mode == "preview-number") w.RadioButton1->setChecked(true);  // digits, start "0"
     if (mode == "execute") w.LabeledEdit4->setText(QStringLiteral("a"));  // the names to apply
     if (mode == "keystroke") w.LabeledEdit4->edit()->setFocus();
-    Painted();
+    Settled();
     // Under callgrind --instr-atstart=no, the timed part alone is counted.
     CALLGRIND_START_INSTRUMENTATION;
     const auto t0 = Clock::now();
@@ -233,7 +240,7 @@ int Reference(const std::string& mode, const std::string& dir, int argc, char** 
     view->setModel(&*model);
     view->resize(420, 280);
     view->show();
-    Painted();
+    Settled();
   }
   CALLGRIND_START_INSTRUMENTATION;
   const auto t0 = Clock::now();
