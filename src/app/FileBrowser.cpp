@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -136,8 +135,7 @@ bool FileBrowser::ChangeDirectory(const std::string& dir) {
 }
 
 void FileBrowser::RebuildDirectoryList(const std::vector<DirEntry>& listing) {
-  static QFileIconProvider icons;
-  static const QIcon folder = icons.icon(QFileIconProvider::Folder);
+  const QIcon& folder = EntryIcon(true);
   QListWidget* list = c_.directories;
   list->setUpdatesEnabled(false);
   list->clear();

@@ -1,5 +1,7 @@
 #include "app/Models.h"
 
+#include <QFile>
+#include <QFileIconProvider>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -80,6 +82,33 @@ void QueueModel::NamesRewritten(const Judging& judging) {
     JudgeQueue(rows_, fs_);
   }
   RowsChanged();
+}
+
+namespace {
+
+QIcon MakeEntryIcon(bool directory) {
+  // Without an icon theme the style falls back to its own images, which it
+  // reads in every size up to 128 pixels; the same images in the sizes a
+  // list shows are read in a fraction of the time.
+  if (QIcon::themeName().isEmpty()) {
+    QIcon icon;
+    for (const int size : {16, 32}) {
+      const QString file = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
+                               .arg(directory ? QStringLiteral("dirclosed") : QStringLiteral("file"))
+                               .arg(size);
+      if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+    }
+    if (!icon.isNull()) return icon;
+  }
+  return QFileIconProvider().icon(directory ? QFileIconProvider::Folder : QFileIconProvider::File);
+}
+
+}  // namespace
+
+const QIcon& EntryIcon(bool directory) {
+  static const QIcon folder = MakeEntryIcon(true);
+  static const QIcon file = MakeEntryIcon(false);
+  return directory ? folder : file;
 }
 
 QString Shown(const Bytes& gb) { return QString::fromStdString(GbToUtf8Lossy(gb)); }
@@ -216,12 +245,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const FileListEntry& e = entries_[static_cast<std::size_t>(index.row())];
   if (role == Qt::DisplayRole) return Shown(e.text);
-  if (role == Qt::DecorationRole) {
-    QIcon& icon = e.isDirectory ? folder_ : file_;
-    if (icon.isNull())
-      icon = icons_.icon(e.isDirectory ? QFileIconProvider::Folder : QFileIconProvider::File);
-    return icon;
-  }
+  if (role == Qt::DecorationRole) return EntryIcon(e.isDirectory);
   return {};
 }
 

@@ -3,7 +3,6 @@
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
-#include <QFileIconProvider>
 #include <QIcon>
 #include <QTimer>
 
@@ -28,6 +27,10 @@ class ListReportView : public QTreeView {
   // The rows on screen and a screenful either side: first row, count.
   std::pair<int, int> RowsNearScreen() const;
 };
+
+// The icon of a folder or a file in the browser's lists, made once for
+// both lists (a style reads its images in every size it has to make one).
+const QIcon& EntryIcon(bool directory);
 
 QString Shown(const ulmaro::Bytes& gb);       // GB18030 -> shown text
 ulmaro::Bytes Typed(const QString& text);     // typed text -> GB18030
@@ -155,8 +158,6 @@ class FileListModel : public QAbstractListModel {
 
  private:
   std::vector<ulmaro::FileListEntry> entries_;
-  QFileIconProvider icons_;
-  mutable QIcon folder_, file_;
 };
 
 // A string list (old or new strings): one editable caption per row.
