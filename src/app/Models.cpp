@@ -1,6 +1,5 @@
 #include "app/Models.h"
 
-#include <QFile>
 #include <QFileIconProvider>
 #include <QGuiApplication>
 #include <QPainter>
@@ -96,7 +95,8 @@ QIcon MakeEntryIcon(bool directory) {
       const QString file = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
                                .arg(directory ? QStringLiteral("dirclosed") : QStringLiteral("file"))
                                .arg(size);
-      if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+      QPixmap pixmap;
+      if (pixmap.load(file, "PNG")) icon.addPixmap(pixmap);
     }
     if (!icon.isNull()) return icon;
   }
