@@ -70,13 +70,14 @@ void QueueModel::NamesRewritten(const Judging& judging) {
   pending_ = false;
   idle_->stop();
   const auto& some = judging.verdicts;
-  if (some && some->size() < rows_.size()) {
+  if (some) {
     judgedFirst_ = static_cast<int>(std::min(judging.first, rows_.size()));
     judgedCount_ = static_cast<int>(some->size());
     for (std::size_t i = 0; i < some->size(); ++i)
       rows_[static_cast<std::size_t>(judgedFirst_) + i].Verdict = (*some)[i];
-    pending_ = true;
-    idle_->start();
+    // A short queue is on screen whole: judged already.
+    pending_ = some->size() < rows_.size();
+    if (pending_) idle_->start();
   } else {
     JudgeQueue(rows_, fs_);
   }
