@@ -25,6 +25,10 @@ void SetUpApplication(QApplication& app) {
   // families, so a larger system font enlarges the window's text too.
   QFont font = QApplication::font();
   font.setFamilies(FontFamilies());
+  // Unhinted glyphs: the window shows a few hundred distinct characters at
+  // start, and hinting (mostly the auto-hinter, as CJK faces carry no
+  // hints) was the larger part of loading them.
+  font.setHintingPreference(QFont::PreferNoHinting);
   QApplication::setFont(font);
 
   auto* translator = new QTranslator(&app);
