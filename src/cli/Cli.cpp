@@ -522,8 +522,9 @@ void PrintReason(std::ostream& err, const std::string& oldShown, const Bytes& ne
 
 // Gathers the options of a name rule and runs its one preview call. Returns
 // a usage problem, or "" when the rows hold their new names and verdicts.
+// `judging` as the rule calls take it: null judges every row.
 std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<Gathered>& entries,
-                        FileSystem& fs) {
+                        FileSystem& fs, Judging* judging) {
   std::string problem;
   const std::string rule = o.rule->name;
   if (rule == "replace") {
@@ -531,7 +532,7 @@ std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<G
       if (o.has("find") || o.has("with") || o.has("all") || o.has("ignore-case"))
         return "--extension goes alone";
       const ExtensionOptions x{Arg(o, "extension", problem)};
-      if (problem.empty()) PreviewExtension(rows, x, fs);
+      if (problem.empty()) PreviewExtension(rows, x, fs, judging);
       return problem;
     }
     if (!o.has("find") || !o.has("with")) return "replace needs --find and --with";
@@ -539,7 +540,8 @@ std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<G
                            o.has("all")};
     // The directory test looks at each entry's own path, read with the PATHs.
     if (problem.empty())
-      PreviewReplace(rows, x, [&](std::size_t i) { return entries[i].isDirectory; }, fs);
+      PreviewReplace(rows, x, [&](std::size_t i) { return entries[i].isDirectory; }, fs,
+                     judging);
     return problem;
   }
   if (rule == "insert") {
@@ -547,7 +549,7 @@ std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<G
       return "insert needs --text and one of --at or --append";
     const InsertOptions x{Arg(o, "text", problem), Number(o, "at", problem).value_or(1),
                           o.has("append")};
-    if (problem.empty()) PreviewInsert(rows, x, fs);
+    if (problem.empty()) PreviewInsert(rows, x, fs, judging);
     return problem;
   }
   if (rule == "delete") {
@@ -576,7 +578,7 @@ std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<G
     if (!problem.empty()) return problem;
     if (x.lowerLetters) x.startText = AnsiLowerCase(x.startText);
     try {
-      PreviewNumbering(rows, x, fs);
+      PreviewNumbering(rows, x, fs, judging);
     } catch (const UserError& e) {
       return "--start: " + EscapeGb(e.what());
     }
@@ -599,7 +601,7 @@ std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<G
   if (o.has("separator") && it->second != Conversion::UpperWords)
     return "--separator goes with upper-words";
   const ConversionOptions x{it->second, Arg(o, "separator", problem)};
-  if (problem.empty()) PreviewConversion(rows, x, fs);
+  if (problem.empty()) PreviewConversion(rows, x, fs, judging);
   return problem;
 }
 
@@ -1151,7 +1153,10 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   if (edit) {
     if (const auto code = RunEdit(o, rows, entries, fs, out, err)) return *code;
   } else {
-    problem = PreviewRule(o, rows, entries, fs);
+    // A run that executes at once needs no verdicts: each row fails or
+    // succeeds on disk, with its reason, as it comes.
+    Judging none;
+    problem = PreviewRule(o, rows, entries, fs, o.has("apply") ? &none : nullptr);
     if (!problem.empty()) return BadUsage(err, problem);
   }
 

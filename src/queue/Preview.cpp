@@ -624,6 +624,11 @@ void WriteNames(RenameQueue& queue, const NameRow& nameRow, FileSystem& fs, Judg
     JudgeQueue(queue, fs);
     return;
   }
+  if (judging->count == 0) {  // nothing to judge now (a run that executes at once)
+    for (std::size_t i = 0; i < n; ++i) nameRow(i);
+    judging->verdicts.emplace();
+    return;
+  }
   const std::size_t first = std::min(judging->first, n);
   const std::size_t end = first + std::min(judging->count, n - first);
   for (std::size_t i = first; i < end; ++i) nameRow(i);

@@ -110,7 +110,7 @@ std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::
 // (clamped; the rows on screen) are judged, as JudgeRows does, into
 // `verdicts`, in the same pass that writes the names; the rows' Verdict
 // fields keep the verdicts of the old names until the caller judges the
-// queue (JudgeQueue).
+// queue (JudgeQueue). With a count of 0 nothing is judged.
 struct Judging {
   std::size_t first = 0, count = 0;
   std::optional<std::vector<RowVerdict>> verdicts;  // nullopt: JudgeRows gave up
