@@ -74,22 +74,22 @@ namespace {
 class KeptListingFileSystem : public FileSystem {
  public:
   explicit KeptListingFileSystem(std::shared_ptr<const NameSet> names) : names_(std::move(names)) {}
-  std::shared_ptr<const NameSet> ListNames(const std::string&) override { return names_; }
-  std::optional<std::vector<DirEntry>> ListDirectory(const std::string&) override { return {}; }
-  bool IsFile(const std::string&) override { return false; }
-  bool IsDirectory(const std::string&) override { return false; }
-  bool Exists(const std::string&) override { return false; }
-  std::string CurrentDirectory() override { return "/"; }
-  bool SetCurrentDirectory(const std::string&) override { return false; }
-  RenameStatus RenameNoReplace(const std::string&, const std::string&) override {
+  std::shared_ptr<const NameSet> ListNames(const NativePath&) override { return names_; }
+  std::optional<std::vector<DirEntry>> ListDirectory(const NativePath&) override { return {}; }
+  bool IsFile(const NativePath&) override { return false; }
+  bool IsDirectory(const NativePath&) override { return false; }
+  bool Exists(const NativePath&) override { return false; }
+  NativePath CurrentDirectory() override { return NativePath("/"); }
+  bool SetCurrentDirectory(const NativePath&) override { return false; }
+  RenameStatus RenameNoReplace(const NativePath&, const NativePath&) override {
     return RenameStatus::Failed;
   }
-  FileStatus CopyNoOverwrite(const std::string&, const std::string&) override {
+  FileStatus CopyNoOverwrite(const NativePath&, const NativePath&) override {
     return FileStatus::Failed;
   }
-  std::optional<std::string> ReadFile(const std::string&) override { return {}; }
-  bool WriteFileAtomic(const std::string&, const std::string&) override { return false; }
-  FileStatus RewriteFile(const std::string&, const RewriteFn&) override { return FileStatus::Failed; }
+  std::optional<std::string> ReadFile(const NativePath&) override { return {}; }
+  bool WriteFileAtomic(const NativePath&, const std::string&) override { return false; }
+  FileStatus RewriteFile(const NativePath&, const RewriteFn&) override { return FileStatus::Failed; }
 
  private:
   std::shared_ptr<const NameSet> names_;
@@ -108,7 +108,7 @@ static void BM_JudgeQueue(benchmark::State& state) {
     q[i].Path = "/home/user/pictures";
     q[i].OriginalName = chinese ? GbText("照片") + old : Bytes(old);
     q[i].NewName = (chinese ? GbText("图") : Bytes()) + std::to_string(i + 1) + ".txt";
-    names->Insert(*GbToUtf8(q[i].OriginalName));
+    names->Insert(*GbToNative(q[i].OriginalName));
   }
   KeptListingFileSystem fs(names);
   for (auto _ : state) JudgeQueue(q, fs);

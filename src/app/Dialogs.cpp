@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/NativeText.h"
 #include "app/Widgets.h"
 
 QString ApplicationTitle() { return QStringLiteral("Ulmaro文件批量改名器v1.2测试版"); }

@@ -16,6 +16,7 @@
 #include "app/Dialogs.h"
 #include "app/Models.h"
 #include "app/Widgets.h"
+#include "app/NativeText.h"
 #include "queue/Browser.h"
 #include "text/Codec.h"
 
@@ -26,8 +27,8 @@ namespace {
 std::vector<MountPoint> MountPoints() {
   std::vector<MountPoint> out;
   for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
-    out.push_back({QFile::encodeName(v.rootPath()).toStdString(), v.fileSystemType().toStdString(),
-                   v.isValid(), QFileInfo(v.rootPath()).isDir()});
+    out.push_back({NativeOf(v.rootPath()), v.fileSystemType().toStdString(), v.isValid(),
+                   QFileInfo(v.rootPath()).isDir()});
   return out;
 }
 
@@ -91,35 +92,34 @@ bool FileBrowser::SearchByName(QAbstractItemView* view, const QKeyEvent* key) {
   return true;
 }
 
-void FileBrowser::KeepShown(const std::string& dir, const std::string& name) {
+void FileBrowser::KeepShown(const NativePath& dir, const NativeName& name) {
   if (dir == directory_) shownHidden_.insert(name);
 }
 
 void FileBrowser::FillDrives() {
   drives_ = ChooseDrives(MountPoints());
   c_.drives->clear();
-  for (const std::string& d : drives_)
-    c_.drives->addItem(ShownNative(d), QByteArray::fromStdString(d));
+  for (const NativePath& d : drives_) c_.drives->addItem(ShownNative(d), NativeData(d));
 }
 
 void FileBrowser::OnDriveChosen(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= drives_.size()) return;
-  const std::string& root = drives_[static_cast<std::size_t>(index)];
+  const NativePath& root = drives_[static_cast<std::size_t>(index)];
   const auto last = lastDirectoryOnDrive_.find(root);
   if (last != lastDirectoryOnDrive_.end() && ChangeDirectory(last->second)) return;
   OpenDirectory(root);
 }
 
 void FileBrowser::OnDirectoryOpened(QListWidgetItem* item) {
-  OpenDirectory(item->data(Qt::UserRole).toByteArray().toStdString());
+  OpenDirectory(NativeOfData(item->data(Qt::UserRole).toByteArray()));
 }
 
-void FileBrowser::OpenDirectory(const std::string& dir) {
+void FileBrowser::OpenDirectory(const NativePath& dir) {
   if (!ChangeDirectory(dir))
     dialogs_.Error(window_, QStringLiteral("无法打开目录：") + ShownNative(dir));
 }
 
-bool FileBrowser::ChangeDirectory(const std::string& dir) {
+bool FileBrowser::ChangeDirectory(const NativePath& dir) {
   const auto listing = fs_.ListDirectory(dir);
   if (!listing || !fs_.SetCurrentDirectory(dir)) return false;
   if (dir != directory_) shownHidden_.clear();
@@ -142,10 +142,10 @@ void FileBrowser::RebuildDirectoryList(const std::vector<DirEntry>& listing) {
 
   int depth = 0;
   QListWidgetItem* current = nullptr;
-  for (const std::string& d : DirectoryChain(directory_)) {
+  for (const NativePath& d : DirectoryChain(directory_)) {
     const QString name = ShownNative(DirectoryShownName(d));
     auto* item = new QListWidgetItem(folder, QString(depth * 2, u' ') + name, list);
-    item->setData(Qt::UserRole, QByteArray::fromStdString(d));
+    item->setData(Qt::UserRole, NativeData(d));
     item->setData(Qt::UserRole + 1, name);
     current = item;
     ++depth;
@@ -156,13 +156,13 @@ void FileBrowser::RebuildDirectoryList(const std::vector<DirEntry>& listing) {
     current->setFont(f);
   }
 
-  std::vector<std::string> subdirs = VisibleSubdirectories(listing, mask_.toStdString(), shownHidden_);
-  std::sort(subdirs.begin(), subdirs.end(), [](const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+  std::vector<NativeName> subdirs = VisibleSubdirectories(listing, mask_.toStdString(), shownHidden_);
+  std::sort(subdirs.begin(), subdirs.end(), [](const NativeName& a, const NativeName& b) {
+    return QString::fromStdString(a.bytes()).compare(QString::fromStdString(b.bytes()), Qt::CaseInsensitive) < 0;
   });
-  for (const std::string& s : subdirs) {
+  for (const NativeName& s : subdirs) {
     auto* item = new QListWidgetItem(folder, QString(depth * 2, u' ') + ShownNative(s), list);
-    item->setData(Qt::UserRole, QByteArray::fromStdString(SubdirectoryPath(directory_, s)));
+    item->setData(Qt::UserRole, NativeData(SubdirectoryPath(directory_, s)));
     item->setData(Qt::UserRole + 1, ShownNative(s));
   }
   if (current) list->setCurrentItem(current);
@@ -172,9 +172,9 @@ void FileBrowser::RebuildDirectoryList(const std::vector<DirEntry>& listing) {
 void FileBrowser::Refresh() {
   // A directory that vanished or became unreadable: show the nearest
   // ancestor that can still be read.
-  std::string dir = directory_;
+  NativePath dir = directory_;
   while (!ChangeDirectory(dir)) {
-    if (dir == "/") {
+    if (dir.view() == "/") {
       fileList_.SetEntries({});
       return;
     }

@@ -41,9 +41,9 @@ class FileBrowser : public QObject {
   FileBrowser(ulmaro::FileSystem& fs, Dialogs& dialogs, QWidget* window, const Controls& controls,
               FileListModel& fileList);
 
-  const std::string& Directory() const { return directory_; }
+  const ulmaro::NativePath& Directory() const { return directory_; }
   // Shows `dir` in the directory and file lists and makes it current.
-  bool ChangeDirectory(const std::string& dir);
+  bool ChangeDirectory(const ulmaro::NativePath& dir);
   // Reads the current directory again, or its nearest readable ancestor.
   void Refresh();
   void SetFileMask(const QString& mask);
@@ -56,7 +56,7 @@ class FileBrowser : public QObject {
 
   // Keeps `name`, which the program just gave an entry of directory `dir`,
   // in the lists although it starts with a dot, until the directory changes.
-  void KeepShown(const std::string& dir, const std::string& name);
+  void KeepShown(const ulmaro::NativePath& dir, const ulmaro::NativeName& name);
 
   // Handlers of the mask edit and its history.
   void Edit2KeyPress(int key);
@@ -70,7 +70,7 @@ class FileBrowser : public QObject {
   void OnDriveChosen(int index);
   void OnDirectoryOpened(QListWidgetItem* item);
   // Shows `dir`, or says in the error box that it cannot be opened.
-  void OpenDirectory(const std::string& dir);
+  void OpenDirectory(const ulmaro::NativePath& dir);
   void RebuildDirectoryList(const std::vector<ulmaro::DirEntry>& listing);
   // Typing a name in a list moves to the first entry that starts with it.
   bool SearchByName(QAbstractItemView* view, const QKeyEvent* key);
@@ -81,11 +81,11 @@ class FileBrowser : public QObject {
   QWidget* window_;
   Controls c_;
   FileListModel& fileList_;
-  std::vector<std::string> drives_;  // native roots, as the drive box lists them
-  std::string directory_;
+  std::vector<ulmaro::NativePath> drives_;  // roots, as the drive box lists them
+  ulmaro::NativePath directory_;
   QString mask_ = QStringLiteral("*.*");
-  std::map<std::string, std::string> lastDirectoryOnDrive_;
-  std::set<std::string> shownHidden_;  // in directory_
+  std::map<ulmaro::NativePath, ulmaro::NativePath> lastDirectoryOnDrive_;
+  std::set<ulmaro::NativeName> shownHidden_;  // in directory_
   QString search_;                     // the name typed so far
   QAbstractItemView* searchView_ = nullptr;
   QElapsedTimer searchTyped_;

@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "app/FileBrowser.h"
+#include "app/NativeText.h"
 #include "app/Unit2.h"
 #include "app/Widgets.h"
 #include "content/ContentEnabling.h"
@@ -136,11 +137,11 @@ void TForm1::closeEvent(QCloseEvent* e) {
 
 // ---- Browser and queue ----
 
-bool TForm1::ChangeDirectory(const std::string& dir) { return browser_->ChangeDirectory(dir); }
-const std::string& TForm1::CurrentDirectoryNative() const { return browser_->Directory(); }
-QString TForm1::CurrentDirectory() const { return QString::fromStdString(browser_->Directory()); }
+bool TForm1::ChangeDirectory(const NativePath& dir) { return browser_->ChangeDirectory(dir); }
+const NativePath& TForm1::CurrentDirectoryNative() const { return browser_->Directory(); }
+QString TForm1::CurrentDirectory() const { return ShownNative(browser_->Directory()); }
 void TForm1::RefreshBrowser() {
-  const std::string before = browser_->Directory();
+  const NativePath before = browser_->Directory();
   browser_->Refresh();
   // The directory shown went away (renamed by the run, or by another
   // program): the browser shows the nearest one left, and says so.
@@ -176,18 +177,21 @@ void TForm1::Rejudge() {
   if (previewed) JudgeQueue(rows, fs_);
 }
 
-std::size_t TForm1::QueuePaths(const std::vector<std::string>& paths) {
+std::size_t TForm1::QueuePaths(const std::vector<NativePath>& paths) {
   if (paths.empty()) return 0;
   std::vector<QueueItem> rows;
-  for (std::string path : paths) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path.empty() || path == "/" || !fs_.Exists(path)) continue;
-    if (path.front() != '/') path = JoinPath(fs_.CurrentDirectory(), path);
-    const std::size_t slash = path.rfind('/');
+  for (const NativePath& given : paths) {
+    std::string_view p = given.view();
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    const NativePath trimmed(p);
+    if (p.empty() || p == "/" || !fs_.Exists(trimmed)) continue;
+    const NativePath path = p.front() == '/' ? trimmed : JoinPath(fs_.CurrentDirectory(), trimmed);
+    const std::string_view full = path.view();
+    const std::size_t slash = full.rfind('/');
     QueueItem row;
     bool dirExact, nameExact;
-    row.Path = NativeToGbMarked(slash == 0 ? "/" : path.substr(0, slash), dirExact);
-    row.OriginalName = NativeToGbMarked(path.substr(slash + 1), nameExact);
+    row.Path = NativeToGbMarked(NativeView(slash == 0 ? std::string_view("/") : full.substr(0, slash)), dirExact);
+    row.OriginalName = NativeToGbMarked(NativeView(full.substr(slash + 1)), nameExact);
     row.Undecodable = !dirExact || !nameExact;
     rows.push_back(std::move(row));
   }
@@ -200,9 +204,9 @@ std::size_t TForm1::QueuePaths(const std::vector<std::string>& paths) {
 
 void TForm1::KeepRenamedShown(const std::vector<std::pair<Bytes, Bytes>>& renamed) {
   for (const auto& [dir, name] : renamed) {
-    if (!IsHiddenName(name)) continue;
-    const auto nativeDir = GbToUtf8(dir);
-    const auto nativeName = GbToUtf8(name);
+    const auto nativeDir = GbToNative(dir);
+    const auto nativeName = GbToNative(name);
+    if (!nativeName || !IsHiddenName(*nativeName)) continue;
     if (nativeDir && nativeName) browser_->KeepShown(*nativeDir, *nativeName);
   }
 }
@@ -336,7 +340,7 @@ void TForm1::Button40Click() {
 void TForm1::UndoIntoRows(const std::string& runId, const QString& alreadyUndone) {
   // Rows are found by the full native name the run gave them.
   RenameQueue& rows = queueModel_->rows();
-  std::unordered_map<std::string, std::size_t> rowOf;
+  std::unordered_map<NativePath, std::size_t> rowOf;
   rowOf.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (const auto path = NativePathOf(rows[i])) rowOf.emplace(*path, i);
@@ -609,7 +613,7 @@ const QString kChooseMode =
 
 bool TForm1::IsDirectoryHere(const Bytes& name) {
   // Looked up in the directory the browser shows, whatever the row's path.
-  const auto native = GbToUtf8(name);
+  const auto native = GbToNative(name);
   return native && !native->empty() && fs_.IsDirectory(*native);
 }
 
@@ -677,7 +681,7 @@ void TForm1::Button30Click() {
     std::vector<ContentNote> notes;
     const auto error = ReplaceInFiles(
         queue, pairs, CheckBox1->isChecked(), fs_,
-        [this](const QueueItem& r) { return IsDirectoryHere(r.OriginalName); }, progress, &notes);
+        [this, &queue](std::size_t i) { return IsDirectoryHere(queue[i].OriginalName); }, progress, &notes);
     // Skipped files and close calls of the encoding, for whoever asks.
     QStringList lines;
     for (const ContentNote& note : notes) lines << Shown(note.text);
@@ -726,13 +730,13 @@ void TForm1::Button38Click() { MoveListRows(ListView3, *newStrings_, Move::Botto
 
 void TForm1::SaveExport(const Bytes& defaultName, const std::string& text) {
   const auto chosen = dialogs_.SaveFile(this, QStringLiteral("文本文件 (*.txt)"),
-                                        QString::fromStdString(Utf8Lossy(fs_.CurrentDirectory())),
+                                        ShownNative(fs_.CurrentDirectory()),
                                         Shown(defaultName));
   if (!chosen) return;
   // ".txt" is always appended, so the file written is not the one picked:
   // ask before replacing it.
   const QString target = *chosen + QStringLiteral(".txt");
-  const std::string native = QFile::encodeName(target).toStdString();
+  const NativePath native = NativeOf(target);
   if (fs_.Exists(native) &&
       !dialogs_.Ask(this, QStringLiteral("文件 \"%1\" 已存在，要替换它吗？").arg(target)))
     return;
@@ -768,7 +772,7 @@ void TForm1::ImportList(StringListModel& list) {
       dialogs_.OpenFile(this, QStringLiteral("文本文件 (*.txt *.log)"), lastOpenFile_);
   if (chosen) {
     lastOpenFile_ = *chosen;
-    const auto bytes = fs_.ReadFile(QFile::encodeName(*chosen).toStdString());
+    const auto bytes = fs_.ReadFile(NativeOf(*chosen));
     if (!bytes) throw UserError(texts::CannotRead(Typed(*chosen)));
     const ImportedList imported = ulmaro::ImportList(*bytes);
     list.Append(imported.lines);

@@ -178,9 +178,9 @@ class TForm1 : public QMainWindow {
   // --- browser ---
   FileBrowser& browser() { return *browser_; }
   QString CurrentDirectory() const;
-  const std::string& CurrentDirectoryNative() const;
+  const ulmaro::NativePath& CurrentDirectoryNative() const;
   // Shows `dir` in the directory and file lists and makes it current.
-  bool ChangeDirectory(const std::string& dir);
+  bool ChangeDirectory(const ulmaro::NativePath& dir);
   void RefreshBrowser();
   void SetFileMask(const QString& mask);
   QString FileMask() const;
@@ -189,7 +189,7 @@ class TForm1 : public QMainWindow {
   // Queues files and directories given by native path (from the command
   // line, or dropped on the queue), each as a row in the directory holding
   // it; paths that do not exist are left out. Returns the rows added.
-  std::size_t QueuePaths(const std::vector<std::string>& paths);
+  std::size_t QueuePaths(const std::vector<ulmaro::NativePath>& paths);
 
   QueueModel& queue() { return *queueModel_; }
   FileListModel& fileList() { return *fileListModel_; }

@@ -36,6 +36,7 @@
 #include <QTreeView>
 
 #include "app/FileBrowser.h"
+#include "app/NativeText.h"
 
 #include <cmath>
 
@@ -122,14 +123,14 @@ QLabel* HeaderPanel(QWidget* parent, const char* name, const char* caption, cons
 // Files and folders dropped from a file manager (a list of file URLs).
 class PathDropFilter : public QObject {
  public:
-  PathDropFilter(QObject* parent, std::function<void(const std::vector<std::string>&)> drop)
+  PathDropFilter(QObject* parent, std::function<void(const std::vector<ulmaro::NativePath>&)> drop)
       : QObject(parent), drop_(std::move(drop)) {}
 
-  static std::vector<std::string> LocalPaths(const QMimeData* data) {
-    std::vector<std::string> out;
+  static std::vector<ulmaro::NativePath> LocalPaths(const QMimeData* data) {
+    std::vector<ulmaro::NativePath> out;
     if (data)
       for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) out.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        if (url.isLocalFile()) out.push_back(NativeOf(url.toLocalFile()));
     return out;
   }
 
@@ -157,7 +158,7 @@ class PathDropFilter : public QObject {
   }
 
  private:
-  std::function<void(const std::vector<std::string>&)> drop_;
+  std::function<void(const std::vector<ulmaro::NativePath>&)> drop_;
 };
 
 std::tm LocalNow() {
@@ -218,9 +219,8 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
   browser_ = new FileBrowser(fs_, dialogs_, this,
                              {DriveComboBox1, DirectoryListBox1, Edit2, FilterComboBox1, FileListBox1},
                              *fileListModel_);
-  std::string start = startDirectory.isEmpty() ? fs_.CurrentDirectory()
-                                               : QFile::encodeName(startDirectory).toStdString();
-  if (start.empty() || !browser_->ChangeDirectory(start)) browser_->ChangeDirectory("/");
+  const NativePath start = startDirectory.isEmpty() ? fs_.CurrentDirectory() : NativeOf(startDirectory);
+  if (start.empty() || !browser_->ChangeDirectory(start)) browser_->ChangeDirectory("/"_native);
 }
 
 TForm1::~TForm1() = default;
@@ -312,7 +312,7 @@ void TForm1::BuildUpperArea(QWidget* area) {
   ListView1->setAcceptDrops(true);
   ListView1->viewport()->setAcceptDrops(true);
   ListView1->viewport()->installEventFilter(new PathDropFilter(
-      ListView1, [this](const std::vector<std::string>& paths) {
+      ListView1, [this](const std::vector<NativePath>& paths) {
         Guard([&] { QueuePaths(paths); });
       }));
   // Long names keep both ends in sight; the cell's tooltip has them whole.

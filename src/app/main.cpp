@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/Dialogs.h"
+#include "app/NativeText.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/FileSystem.h"
@@ -31,14 +32,14 @@ int main(int argc, char* argv[]) {
   }
   // A lone directory opens the browser there. Otherwise every PATH is
   // queued and the browser opens at the directory holding the first.
-  std::vector<std::string> queued;
+  std::vector<ulmaro::NativePath> queued;
   for (const std::string& path : args.paths) {
     const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
     if (!info.exists() && !info.isSymLink()) {
       std::fprintf(stderr, "ulmaro: %s: no such file or directory\n", path.c_str());
       continue;
     }
-    queued.push_back(QFile::encodeName(info.absoluteFilePath()).toStdString());
+    queued.push_back(NativeOf(info.absoluteFilePath()));
   }
   QString start;
   if (queued.size() == 1 && QFileInfo(QFile::decodeName(queued[0].c_str())).isDir()) {

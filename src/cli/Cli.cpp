@@ -282,7 +282,7 @@ bool PrintsAsIs(std::string_view s) {
 // Native bytes or a GB18030 text on a stream, escaped as EscapeNative and
 // EscapeGb do; a plain name goes out as it is, without a copy.
 struct AsNative {
-  std::string_view bytes;
+  NativeView name;
 };
 struct AsGb {
   std::string_view text;
@@ -379,7 +379,7 @@ std::optional<Options> Parse(const Args& args, std::string& problem) {
 // What the run keeps of each PATH once its row is made (a run may hold a
 // million: kept small).
 struct Gathered {
-  Gathered(std::string_view path, bool isDirectory, const std::optional<FileId>& id)
+  Gathered(NativeView path, bool isDirectory, const std::optional<FileId>& id)
       : path(path), isDirectory(isDirectory), identified(id.has_value()) {
     if (id) {
       device = id->device;
@@ -388,11 +388,14 @@ struct Gathered {
       timeIsBound = id->birth == 0;
     }
   }
-  std::string_view path;  // the PATH argument without trailing "/"
+  NativeView path;  // the PATH argument without trailing "/"
   std::uint64_t device = 0, inode = 0, time = 0;
   bool isDirectory, identified, timeIsBound = false;
-  // Native, the end of its PATH.
-  std::string_view name() const { return path.substr(path.rfind('/') + 1); }
+  // The end of its PATH.
+  NativeView name() const {
+    const std::string_view p = path.bytes();
+    return NativeView(p.substr(p.rfind('/') + 1));
+  }
   // The entry's identity when it was read, if it was.
   std::optional<FileId> id() const {
     if (!identified) return std::nullopt;
@@ -407,8 +410,7 @@ struct Gathered {
 class KindLookup {
  public:
   explicit KindLookup(FileSystem& fs) : fs_(fs) {}
-  EntryKind Of(std::string_view path, const std::string& dir, std::string_view name,
-               std::optional<FileId>& id) {
+  EntryKind Of(NativeView path, const NativePath& dir, NativeView name, std::optional<FileId>& id) {
     if (dir != dir_) {
       dir_ = dir;
       run_ = 0;
@@ -424,7 +426,7 @@ class KindLookup {
     }
     // Also for a name the listing lacks: a volume that ignores case finds
     // it under another case, as it would rename it.
-    return fs_.KindAndIdentity(std::string(path), id);
+    return fs_.KindAndIdentity(NativePath(path), id);
   }
   // Frees the listing before the preview needs the memory.
   void Release() { listed_.Clear(); }
@@ -432,7 +434,7 @@ class KindLookup {
  private:
   static constexpr std::size_t kListAfter = 64;
   FileSystem& fs_;
-  std::string dir_;
+  NativePath dir_;
   std::size_t run_ = 0;
   ListedEntries listed_;
   bool haveListing_ = false;
@@ -444,34 +446,36 @@ class PathSplitter {
  public:
   PathSplitter(FileSystem& fs, KindLookup& kinds) : fs_(fs), kinds_(kinds) {}
   struct Entry {
-    std::string_view name;  // inside the PATH
+    NativeView name;  // inside the PATH
     bool isDirectory = false;
     std::optional<FileId> id;  // the entry's identity when it was read
   };
   // Nullopt for a PATH that names no entry.
-  std::optional<Entry> Of(std::string_view path) {
+  std::optional<Entry> Of(NativeView native) {
+    std::string_view path = native.bytes();
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     if (path.empty() || path == "/") return std::nullopt;
     const auto slash = path.rfind('/');
     const std::string_view dirPart =
         slash == std::string_view::npos ? std::string_view() : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name == "." || name == "..") return std::nullopt;
     Entry e;
-    e.name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (e.name == "." || e.name == "..") return std::nullopt;
+    e.name = NativeView(name);
     if (!started_ || dirPart != dirPart_) {
       started_ = true;
       changed_ = true;
       dirPart_ = dirPart;
       const bool relative = dirPart.empty() || dirPart[0] != '/';
       if (relative && cwd_.empty()) cwd_ = fs_.CurrentDirectory();
-      dir_ = dirPart.empty() ? cwd_ : relative ? JoinPath(cwd_, std::string(dirPart)) : std::string(dirPart);
+      dir_ = dirPart.empty() ? cwd_ : relative ? JoinPath(cwd_, NativeView(dirPart)) : NativePath(dirPart);
     }
-    const EntryKind kind = kinds_.Of(path, dir_, e.name, e.id);
+    const EntryKind kind = kinds_.Of(NativeView(path), dir_, e.name, e.id);
     if (kind == EntryKind::Missing) return std::nullopt;
     e.isDirectory = kind == EntryKind::Directory;
     return e;
   }
-  const std::string& dir() const { return dir_; }
+  const NativePath& dir() const { return dir_; }
   // Whether the last PATH's directory differs from the one before.
   bool DirectoryChanged() {
     const bool c = changed_;
@@ -482,9 +486,9 @@ class PathSplitter {
  private:
   FileSystem& fs_;
   KindLookup& kinds_;
-  std::string cwd_;  // read once, when a relative PATH needs it
+  NativePath cwd_;  // read once, when a relative PATH needs it
   std::string_view dirPart_;
-  std::string dir_;
+  NativePath dir_;
   bool started_ = false, changed_ = false;
 };
 
@@ -608,7 +612,7 @@ std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<G
 std::optional<std::vector<Bytes>> ReadList(FileSystem& fs, const Options& o, const std::string& key,
                                            std::ostream& err) {
   const std::string& file = o.values.at(key);
-  const auto bytes = fs.ReadFile(file);
+  const auto bytes = fs.ReadFile(NativePath(file));
   if (!bytes) {
     err << "ulmaro-rename: cannot read " << EscapeNative(file) << "\n";
     return std::nullopt;
@@ -749,10 +753,7 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& e
   }
   std::vector<ContentNote> notes;
   const auto error = ReplaceInFiles(
-      rows, pairs, o.has("backup"), fs,
-      [&](const QueueItem& r) {
-        return entries[static_cast<std::size_t>(&r - rows.data())].isDirectory;
-      },
+      rows, pairs, o.has("backup"), fs, isDirectory,
       [&](std::size_t done, std::size_t) {
         out << EscapeNative(entries[done - 1].name()) << "\t成功\n";
       },
@@ -908,7 +909,7 @@ std::optional<int> RunEdit(const Options& o, RenameQueue& rows, const std::vecto
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (entries[i].isDirectory) continue;
-    const std::string path(entries[i].path);
+    const NativePath path(entries[i].path);
     const Bytes shownGb = rows[i].Path + "/" + rows[i].OriginalName;
     const auto content = fs.ReadFile(path);
     if (!content) {
@@ -979,8 +980,9 @@ std::string EscapeGb(std::string_view gb) {
 namespace {
 
 std::ostream& operator<<(std::ostream& o, AsNative a) {
-  if (PrintsAsIs(a.bytes)) return o.write(a.bytes.data(), static_cast<std::streamsize>(a.bytes.size()));
-  return o << EscapeNative(a.bytes);
+  const std::string_view bytes = a.name.bytes();
+  if (PrintsAsIs(bytes)) return o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return o << EscapeNative(bytes);
 }
 
 std::ostream& operator<<(std::ostream& o, AsGb a) {
@@ -1133,8 +1135,8 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   KindLookup kinds(fs);
   PathSplitter paths(fs, kinds);
   for (std::size_t i = firstPath; i < o.positional.size(); ++i) {
-    const std::string_view p = o.positional[i];
-    const auto e = paths.Of(p);
+    const std::string_view p = o.positional[i];  // a PATH is native as given
+    const auto e = paths.Of(NativeView(p));
     if (!e) return BadUsage(err, "not an entry: " + EscapeNative(p));
     if (paths.DirectoryChanged()) dirGb = NativeToGbMarked(paths.dir(), dirExact);
     QueueItem& item = rows.emplace_back();
@@ -1143,7 +1145,8 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
     item.OriginalName = NativeToGbMarked(e->name, nameExact);
     item.Undecodable = !dirExact || !nameExact;
     // The name is the end of its PATH, past any trailing "/".
-    entries.emplace_back(p.substr(0, e->name.data() + e->name.size() - p.data()), e->isDirectory, e->id);
+    const std::string_view name = e->name.bytes();
+    entries.emplace_back(NativeView(p.substr(0, name.data() + name.size() - p.data())), e->isDirectory, e->id);
   }
   kinds.Release();
 

@@ -22,6 +22,7 @@ int RunCli(const Args& args, FileSystem& fs, std::ostream& out, std::ostream& er
 // Terminal-safe form of native bytes: bytes that are not valid UTF-8 and
 // control characters print as \xHH, a backslash as \\ (one line per entry).
 std::string EscapeNative(std::string_view bytes);
+inline std::string EscapeNative(NativeView name) { return EscapeNative(name.bytes()); }
 // The same for a GB18030 text; bytes that do not form a character print as \xHH.
 std::string EscapeGb(std::string_view gb);
 

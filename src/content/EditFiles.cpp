@@ -10,7 +10,8 @@
 
 namespace ulmaro {
 
-bool IsOfficeDocument(std::string_view name, std::string_view head) {
+bool IsOfficeDocument(NativeView file, std::string_view head) {
+  const std::string_view name = file.bytes();
   if (head.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return true;
   if (head.substr(0, 4) != std::string_view("PK\x03\x04", 4)) return false;
   const auto dot = name.rfind('.');
@@ -80,7 +81,7 @@ std::vector<EditResult> EditFiles(const RenameQueue& queue, const ContentPageOpt
   for (std::size_t i = 0; i < queue.size(); ++i) {
     const QueueItem& row = queue[i];
     if (cleaned.insert(row.Path).second)
-      if (const auto dir = GbToUtf8(row.Path)) fs.RemoveStaleTemporaries(*dir);
+      if (const auto dir = GbToNative(row.Path)) fs.RemoveStaleTemporaries(*dir);
     results.push_back(EditOneFile(row, options, backup, fs));
     if (progress) progress(i + 1, queue.size());
   }

@@ -15,7 +15,7 @@ namespace ulmaro {
 // An Office document, which a text edit would break: an OLE compound file
 // (D0 CF 11 E0 A1 B1 1A E1), or a ZIP archive ("PK\3\4") under the name of
 // an Office Open XML or OpenDocument file. `head` is the file's first bytes.
-bool IsOfficeDocument(std::string_view name, std::string_view head);
+bool IsOfficeDocument(NativeView name, std::string_view head);
 
 // What happened to one queued entry.
 enum class EditOutcome {

@@ -54,20 +54,20 @@ Bytes WithReason(const Bytes& text, FileStatus status) {
 
 std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<Pair>& pairs,
                                     bool backup, FileSystem& fs,
-                                    const std::function<bool(const QueueItem&)>& isDirectory,
+                                    const DirectoryTest& isDirectory,
                                     const ProgressFn& progress, std::vector<ContentNote>* notes) {
   std::set<Bytes> cleaned;
   const std::size_t n = queue.size();
   for (std::size_t i = 0; i < n; ++i) {
     const QueueItem& row = queue[i];
-    if (isDirectory(row)) continue;
+    if (isDirectory(i)) continue;
     const Bytes shown = row.Path + "/" + row.OriginalName;
     const auto file = NativePathOf(row);
     if (!file) return texts::CannotRead(shown);
     // Temporaries of rewrites killed in an earlier run go first, once per
     // directory.
     if (cleaned.insert(row.Path).second)
-      if (const auto dir = GbToUtf8(row.Path)) fs.RemoveStaleTemporaries(*dir);
+      if (const auto dir = GbToNative(row.Path)) fs.RemoveStaleTemporaries(*dir);
 
     bool opened = false;
     std::optional<FileStatus> backupFailed;

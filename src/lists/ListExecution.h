@@ -38,7 +38,7 @@ struct ContentNote {
 // the error that ended the run.
 std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<Pair>& pairs,
                                     bool backup, FileSystem& fs,
-                                    const std::function<bool(const QueueItem&)>& isDirectory,
+                                    const DirectoryTest& isDirectory,
                                     const ProgressFn& progress,
                                     std::vector<ContentNote>* notes = nullptr);
 

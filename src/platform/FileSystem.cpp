@@ -28,11 +28,11 @@ RenameStatus RenameStatusOfErrno(int e) {
   }
 }
 
-std::shared_ptr<const NameSet> FileSystem::ListNames(const std::string& dir) {
+std::shared_ptr<const NameSet> FileSystem::ListNames(const NativePath& dir) {
   const auto entries = ListDirectory(dir);
   if (!entries) return nullptr;
   auto names = std::make_shared<NameSet>();
-  std::string probe;
+  NativeName probe;
   for (const DirEntry& e : *entries) {
     names->Append(e.name);
     if (probe.empty()) probe = SwapAsciiCase(e.name);
@@ -42,15 +42,14 @@ std::shared_ptr<const NameSet> FileSystem::ListNames(const std::string& dir) {
   return names;
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  return dir + "/" + name;
-}
-
-std::string CaseDetourPath(const std::string& from) {
-  const auto slash = from.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : from.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? from : from.substr(slash + 1);
-  return dir + "." + name + ".ulmaro-case";
+NativePath CaseDetourPath(const NativePath& from) {
+  const std::string_view path = from.view();
+  const auto slash = path.rfind('/');
+  const std::string_view dir = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::string detour;
+  detour.append(dir).append(".").append(name).append(".ulmaro-case");
+  return NativePath(std::move(detour));
 }
 
 const char* FileStatusText(FileStatus status) {
@@ -94,18 +93,18 @@ namespace {
 // Joins the names to the directory: for file systems without handles.
 class PathRenamer final : public DirectoryRenamer {
  public:
-  PathRenamer(FileSystem& fs, std::string dir) : fs_(fs), dir_(std::move(dir)) {}
-  RenameStatus Rename(const std::string& from, const std::string& to) override {
+  PathRenamer(FileSystem& fs, NativePath dir) : fs_(fs), dir_(std::move(dir)) {}
+  RenameStatus Rename(NativeZView from, NativeZView to) override {
     return fs_.RenameNoReplace(JoinPath(dir_, from), JoinPath(dir_, to));
   }
 
  private:
   FileSystem& fs_;
-  std::string dir_;
+  NativePath dir_;
 };
 }  // namespace
 
-std::unique_ptr<DirectoryRenamer> FileSystem::RenamerIn(const std::string& dir) {
+std::unique_ptr<DirectoryRenamer> FileSystem::RenamerIn(const NativePath& dir) {
   return std::make_unique<PathRenamer>(*this, dir);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The one door to the file system. Paths and names here are native bytes
-// (UTF-8 on this platform); the core converts at this edge.
+// The one door to the file system. Paths and names here are native
+// (NativePath: UTF-8 bytes on this platform); the core converts its GB18030
+// texts at this edge (text/Codec.h).
 
 #include <cstdint>
 #include <functional>
@@ -10,12 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NativePath.h"
+
 namespace ulmaro {
 
 class NameSet;
 
 struct DirEntry {
-  std::string name;  // native bytes
+  NativeName name;
   bool isDirectory = false;
   std::uint64_t inode = 0;  // as the listing gives it (see ListingIdentity)
 };
@@ -57,7 +60,7 @@ enum class RenameStatus {
 
 // Where a case-only rename parks the entry on its way: "." + name +
 // ".ulmaro-case" beside it.
-std::string CaseDetourPath(const std::string& from);
+NativePath CaseDetourPath(const NativePath& from);
 
 // The outcome of copying or rewriting one file.
 enum class FileStatus {
@@ -124,7 +127,7 @@ class DirectoryRenamer {
  public:
   virtual ~DirectoryRenamer() = default;
   // RenameNoReplace for two plain names (no "/") of the directory.
-  virtual RenameStatus Rename(const std::string& from, const std::string& to) = 0;
+  virtual RenameStatus Rename(NativeZView from, NativeZView to) = 0;
 };
 
 // Returns Done to replace the file with what was written, Unchanged to keep
@@ -137,17 +140,17 @@ class FileSystem {
 
   // Entries of a directory except "." and "..", or nullopt when it cannot be
   // read to its end (a listing cut short by a read error is no listing).
-  virtual std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir) = 0;
+  virtual std::optional<std::vector<DirEntry>> ListDirectory(const NativePath& dir) = 0;
   // The names ListDirectory gives, as a set for many existence tests at
   // once (NameSet::foldsCase tells a case-insensitive directory), or null
   // when unreadable. An implementation may hand out the set of an earlier
   // call while it can tell the directory has not changed since.
-  virtual std::shared_ptr<const NameSet> ListNames(const std::string& dir);
-  virtual bool IsFile(const std::string& path) = 0;       // exists, not a directory
-  virtual bool IsDirectory(const std::string& path) = 0;  // follows symbolic links
-  virtual bool Exists(const std::string& path) = 0;       // any entry, links not followed
+  virtual std::shared_ptr<const NameSet> ListNames(const NativePath& dir);
+  virtual bool IsFile(const NativePath& path) = 0;       // exists, not a directory
+  virtual bool IsDirectory(const NativePath& path) = 0;  // follows symbolic links
+  virtual bool Exists(const NativePath& path) = 0;       // any entry, links not followed
   // Both tests at once: Directory as IsDirectory says, else File when it Exists.
-  virtual EntryKind Kind(const std::string& path) {
+  virtual EntryKind Kind(const NativePath& path) {
     if (IsDirectory(path)) return EntryKind::Directory;
     return Exists(path) ? EntryKind::File : EntryKind::Missing;
   }
@@ -155,7 +158,7 @@ class FileSystem {
   // The entry under `path` itself (links not followed), or nullopt when there
   // is none. A file system that cannot tell answers nullopt, and undo then
   // refuses every row rather than guess.
-  virtual std::optional<FileId> Identify(const std::string& path) {
+  virtual std::optional<FileId> Identify(const NativePath& path) {
     (void)path;
     return std::nullopt;
   }
@@ -165,7 +168,7 @@ class FileSystem {
   // or nullopt when this volume's listings cannot be trusted for that
   // (numbers that differ from what Identify says). `sample` is one entry
   // of that listing. Renames may follow once this returns.
-  virtual std::optional<FileId> ListingIdentity(const std::string& dir, const DirEntry& sample) {
+  virtual std::optional<FileId> ListingIdentity(const NativePath& dir, const DirEntry& sample) {
     (void)dir;
     (void)sample;
     return std::nullopt;
@@ -173,25 +176,25 @@ class FileSystem {
 
   // Kind and Identify together (one look at the entry where the system
   // allows): `id` gets the entry's identity, nullopt when it has none.
-  virtual EntryKind KindAndIdentity(const std::string& path, std::optional<FileId>& id) {
+  virtual EntryKind KindAndIdentity(const NativePath& path, std::optional<FileId>& id) {
     id = Identify(path);
     return Kind(path);
   }
 
-  virtual std::string CurrentDirectory() = 0;
-  virtual bool SetCurrentDirectory(const std::string& dir) = 0;
+  virtual NativePath CurrentDirectory() = 0;
+  virtual bool SetCurrentDirectory(const NativePath& dir) = 0;
 
   // Never replaces an existing entry, also against a concurrent creator.
   // Renaming to the very same name succeeds when the source exists; a change
   // of letter case alone succeeds on case-insensitive volumes too.
-  virtual RenameStatus RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual RenameStatus RenameNoReplace(const NativePath& from, const NativePath& to) = 0;
 
   // Renames within `dir`, as RenameNoReplace does with the joined paths. A
   // run of renames in one directory uses one renamer, which may hold the
   // directory open and spare the system the path walk per rename (renames
   // then stay in the directory first opened, even if `dir` comes to name
   // another one meanwhile). Keep it no longer than the run.
-  virtual std::unique_ptr<DirectoryRenamer> RenamerIn(const std::string& dir);
+  virtual std::unique_ptr<DirectoryRenamer> RenamerIn(const NativePath& dir);
 
   // Copies a regular file (through a link the path names) to a new file,
   // keeping its owner, group, mode and extended attributes where permitted;
@@ -199,10 +202,10 @@ class FileSystem {
   // overwrites; the copy is complete and on disk before it gets its name, so
   // a failure or a kill leaves no partial file under `to`. Anything but a
   // regular file is refused without being opened for reading.
-  virtual FileStatus CopyNoOverwrite(const std::string& from, const std::string& to) = 0;
+  virtual FileStatus CopyNoOverwrite(const NativePath& from, const NativePath& to) = 0;
 
   // A whole regular file; nullopt for anything else or when unreadable.
-  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+  virtual std::optional<std::string> ReadFile(const NativePath& path) = 0;
   // At most the first `maxBytes` of a regular file, read-only: a file the
   // user may only read is read all the same, and nothing but a regular file
   // is opened (no FIFO blocks, no device acts). `complete` tells whether
@@ -212,7 +215,7 @@ class FileSystem {
     bool complete = false;
   };
   // (This fallback reads the whole file; the real one stops at maxBytes.)
-  virtual std::optional<Prefix> ReadPrefix(const std::string& path, std::size_t maxBytes) {
+  virtual std::optional<Prefix> ReadPrefix(const NativePath& path, std::size_t maxBytes) {
     auto whole = ReadFile(path);
     if (!whole) return std::nullopt;
     const bool complete = whole->size() <= maxBytes;
@@ -222,7 +225,7 @@ class FileSystem {
   // Creates or replaces a file as a whole: afterwards it holds either the
   // old or the new bytes, never a mix. An existing file is rewritten as
   // RewriteFile does.
-  virtual bool WriteFileAtomic(const std::string& path, const std::string& data) = 0;
+  virtual bool WriteFileAtomic(const NativePath& path, const std::string& data) = 0;
 
   // Rewrites a regular file through `transform`, in bounded memory:
   //
@@ -242,11 +245,11 @@ class FileSystem {
   // afterwards. A file the user may not write fails with Denied, and one
   // whose path names another file by then, or which changed meanwhile, fails
   // with Changed; either way it stays untouched and no temporary remains.
-  virtual FileStatus RewriteFile(const std::string& path, const RewriteFn& transform) = 0;
+  virtual FileStatus RewriteFile(const NativePath& path, const RewriteFn& transform) = 0;
 
   // Removes temporaries that earlier rewrites in `dir` left behind when they
   // were killed, as long as no process still holds them.
-  virtual void RemoveStaleTemporaries(const std::string& /*dir*/) {}
+  virtual void RemoveStaleTemporaries(const NativePath& /*dir*/) {}
 };
 
 // The real one for this platform.
@@ -255,8 +258,5 @@ FileSystem& SystemFileSystem();
 // The status of a rename the system refused with errno `e`.
 RenameStatus RenameStatusOfErrno(int e);
 
-// Joins a directory and a name with one "/" ("/" + name at the root gives
-// "//name", which the system accepts).
-std::string JoinPath(const std::string& dir, const std::string& name);
 
 }  // namespace ulmaro

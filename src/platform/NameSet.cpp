@@ -16,8 +16,8 @@ std::uint64_t Tag(std::uint64_t hash) { return hash & ~kIndexMask; }
 
 }  // namespace
 
-std::string SwapAsciiCase(std::string_view name) {
-  std::string out(name);
+NativeName SwapAsciiCase(NativeView name) {
+  std::string out(name.bytes());
   bool letters = false;
   for (char& c : out) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
@@ -25,7 +25,7 @@ std::string SwapAsciiCase(std::string_view name) {
       letters = true;
     }
   }
-  return letters ? out : std::string();
+  return letters ? NativeName(std::move(out)) : NativeName();
 }
 
 void NameSet::Reserve(std::size_t names, std::size_t bytes) {
@@ -54,7 +54,8 @@ void NameSet::Rehash(std::size_t capacity) {
   }
 }
 
-void NameSet::Insert(std::string_view name, std::uint64_t hash) {
+void NameSet::Insert(NativeView native, std::uint64_t hash) {
+  const std::string_view name = native.bytes();
   if (2 * (size() + 1) > slots_.size()) Rehash(slots_.empty() ? 16 : 2 * slots_.size());
   const std::size_t mask = slots_.size() - 1;
   std::size_t s = hash & mask;
@@ -67,7 +68,8 @@ void NameSet::Insert(std::string_view name, std::uint64_t hash) {
   slots_[s] = Tag(hash) | size();
 }
 
-bool NameSet::Contains(std::string_view name, std::uint64_t hash) const {
+bool NameSet::Contains(NativeView native, std::uint64_t hash) const {
+  const std::string_view name = native.bytes();
   if (slots_.empty()) return false;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = hash & mask; slots_[s] != kEmpty; s = (s + 1) & mask)

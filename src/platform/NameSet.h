@@ -1,5 +1,5 @@
 #pragma once
-// A set of names (native bytes) for existence tests of many names at once:
+// A set of native names for existence tests of many names at once:
 // one flat open-addressing table over one buffer, so building it costs one
 // copy per name and no allocation per name, and a lookup touches one slot
 // in the usual case.
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/NativePath.h"
 
 namespace ulmaro {
 
@@ -83,7 +85,7 @@ inline std::uint64_t NameHash(std::string_view name) {
 // `name` with the letter case of its ASCII letters swapped, or empty when it
 // has none: a listing looks it up on disk to tell whether its directory
 // finds names regardless of case.
-std::string SwapAsciiCase(std::string_view name);
+NativeName SwapAsciiCase(NativeView name);
 
 class NameSet {
  public:
@@ -93,24 +95,24 @@ class NameSet {
   // never rehashes.
   void Reserve(std::size_t names, std::size_t bytes);
   // Adds a name; a repeat is ignored.
-  void Insert(std::string_view name) { Insert(name, NameHash(name)); }
-  void Insert(std::string_view name, std::uint64_t hash);
+  void Insert(NativeView name) { Insert(name, NameHash(name.bytes())); }
+  void Insert(NativeView name, std::uint64_t hash);
   // Loads the memory a lookup of `hash` reads first.
   void Prefetch(std::uint64_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
   // Many distinct names at once (a listing): Append each, then Index once
   // before any lookup; the table is sized once and no name is compared.
-  void Append(std::string_view name) {
+  void Append(NativeView name) {
     if (starts_.empty()) starts_.push_back(0);
-    bytes_.append(name);
+    bytes_.append(name.bytes());
     starts_.push_back(bytes_.size());
   }
   void Index();
 
-  bool Contains(std::string_view name) const { return Contains(name, NameHash(name)); }
-  // `hash` must be NameHash(name).
-  bool Contains(std::string_view name, std::uint64_t hash) const;
+  bool Contains(NativeView name) const { return Contains(name, NameHash(name.bytes())); }
+  // `hash` must be NameHash(name.bytes()).
+  bool Contains(NativeView name, std::uint64_t hash) const;
   std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
 
   // The directory the names came from finds a name under another letter

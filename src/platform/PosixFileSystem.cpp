@@ -475,7 +475,7 @@ std::int64_t Now() {
 
 // Indexes a listing's names and tells whether its directory finds `probe`,
 // a name of it in another letter case, as well.
-void FinishNames(NameSet& names, int dirFd, const std::string& probe) {
+void FinishNames(NameSet& names, int dirFd, const NativeName& probe) {
   names.Index();
   struct stat st;
   names.foldsCase = !probe.empty() && !names.Contains(probe) &&
@@ -502,7 +502,8 @@ void PosixFileSystem::KeepListing(const DirectoryStamp& stamp, std::int64_t read
   listings_.push_back({stamp, std::move(names)});
 }
 
-std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const std::string& dir) {
+std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const NativePath& nativeDir) {
+  const std::string& dir = nativeDir.bytes();
   // The names are kept for ListNames too: the browser lists the directory
   // whose entries are then renamed, so the first preview finds them.
   const std::int64_t now = Now();
@@ -513,13 +514,13 @@ std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const std::s
   struct stat dirStat;
   const bool stamped = ::fstat(dfd, &dirStat) == 0;
   auto names = std::make_shared<NameSet>();
-  std::string probe;
+  NativeName probe;
   while (true) {
     errno = 0;
     dirent* e = readEntry(d);
     if (!e) break;
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    DirEntry entry{e->d_name, false, static_cast<std::uint64_t>(e->d_ino)};
+    DirEntry entry{NativeName(e->d_name), false, static_cast<std::uint64_t>(e->d_ino)};
     if (e->d_type == DT_DIR) {
       entry.isDirectory = true;
     } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
@@ -543,7 +544,8 @@ std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const std::s
   return out;
 }
 
-std::shared_ptr<const NameSet> PosixFileSystem::ListNames(const std::string& dir) {
+std::shared_ptr<const NameSet> PosixFileSystem::ListNames(const NativePath& nativeDir) {
+  const std::string& dir = nativeDir.bytes();
   // The clock is read before the stat: a change after this moment stamps the
   // directory with a later time, so a listing from well after its last
   // change stays right for as long as the stamp does.
@@ -562,7 +564,7 @@ std::shared_ptr<const NameSet> PosixFileSystem::ListNames(const std::string& dir
   if (!d) return nullptr;
   fd.fd = -1;  // closed with d
   auto names = std::make_shared<NameSet>();
-  std::string probe;
+  NativeName probe;
   while (true) {
     errno = 0;
     const dirent* e = readEntry(d.get());
@@ -572,37 +574,42 @@ std::shared_ptr<const NameSet> PosixFileSystem::ListNames(const std::string& dir
     }
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    names->Append(name);
-    if (probe.empty()) probe = SwapAsciiCase(name);
+    names->Append(NativeView(name));
+    if (probe.empty()) probe = SwapAsciiCase(NativeView(name));
   }
   FinishNames(*names, ::dirfd(d.get()), probe);
   KeepListing(stamp, now, names);
   return names;
 }
 
-bool PosixFileSystem::IsFile(const std::string& path) {
+bool PosixFileSystem::IsFile(const NativePath& nativePath) {
+  const std::string& path = nativePath.bytes();
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool PosixFileSystem::IsDirectory(const std::string& path) {
+bool PosixFileSystem::IsDirectory(const NativePath& nativePath) {
+  const std::string& path = nativePath.bytes();
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool PosixFileSystem::Exists(const std::string& path) {
+bool PosixFileSystem::Exists(const NativePath& nativePath) {
+  const std::string& path = nativePath.bytes();
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-EntryKind PosixFileSystem::Kind(const std::string& path) {
+EntryKind PosixFileSystem::Kind(const NativePath& nativePath) {
+  const std::string& path = nativePath.bytes();
   // One stat for nearly every entry; lstat only for a link that leads nowhere.
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::File;
   return ::lstat(path.c_str(), &st) == 0 ? EntryKind::File : EntryKind::Missing;
 }
 
-std::optional<FileId> PosixFileSystem::Identify(const std::string& path) {
+std::optional<FileId> PosixFileSystem::Identify(const NativePath& nativePath) {
+  const std::string& path = nativePath.bytes();
   struct statx sx;
   if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
               STATX_INO | STATX_BTIME, &sx) == 0) {
@@ -618,7 +625,8 @@ std::optional<FileId> PosixFileSystem::Identify(const std::string& path) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
 }
 
-std::optional<FileId> PosixFileSystem::ListingIdentity(const std::string& dir, const DirEntry& sample) {
+std::optional<FileId> PosixFileSystem::ListingIdentity(const NativePath& nativeDir, const DirEntry& sample) {
+  const std::string& dir = nativeDir.bytes();
   // Only volumes whose listings give the numbers stat gives: an overlay, for
   // one, lists the upper layer's numbers and stats the lower one's.
   struct statfs fs;
@@ -630,7 +638,7 @@ std::optional<FileId> PosixFileSystem::ListingIdentity(const std::string& dir, c
     case BTRFS_SUPER_MAGIC: break;
     default: return std::nullopt;
   }
-  const auto id = Identify(JoinPath(dir, sample.name));
+  const auto id = Identify(JoinPath(nativeDir, sample.name));
   if (!id || id->inode != sample.inode) return std::nullopt;
   // Every entry listed was born before this moment. An entry born after it
   // gets a later birth time, even from the coarse clock file times use,
@@ -649,11 +657,12 @@ std::optional<FileId> PosixFileSystem::ListingIdentity(const std::string& dir, c
   return std::nullopt;  // a clock that does not move
 }
 
-EntryKind PosixFileSystem::KindAndIdentity(const std::string& path, std::optional<FileId>& id) {
+EntryKind PosixFileSystem::KindAndIdentity(const NativePath& nativePath, std::optional<FileId>& id) {
+  const std::string& path = nativePath.bytes();
   struct statx sx;
   if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
               STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0) {
-    if (errno == ENOSYS) return FileSystem::KindAndIdentity(path, id);
+    if (errno == ENOSYS) return FileSystem::KindAndIdentity(nativePath, id);
     id.reset();
     return EntryKind::Missing;
   }
@@ -667,21 +676,24 @@ EntryKind PosixFileSystem::KindAndIdentity(const std::string& path, std::optiona
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::File;
 }
 
-std::string PosixFileSystem::CurrentDirectory() {
+NativePath PosixFileSystem::CurrentDirectory() {
   std::string buf(256, '\0');
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
     if (errno != ERANGE) return {};
     buf.resize(buf.size() * 2);
   }
   buf.resize(std::strlen(buf.c_str()));
-  return buf;
+  return NativePath(std::move(buf));
 }
 
-bool PosixFileSystem::SetCurrentDirectory(const std::string& dir) {
+bool PosixFileSystem::SetCurrentDirectory(const NativePath& nativeDir) {
+  const std::string& dir = nativeDir.bytes();
   return ::chdir(dir.c_str()) == 0;
 }
 
-RenameStatus PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+RenameStatus PosixFileSystem::RenameNoReplace(const NativePath& nativeFrom, const NativePath& nativeTo) {
+  const std::string& from = nativeFrom.bytes();
+  const std::string& to = nativeTo.bytes();
   struct stat src;
   if (from == to) return ::lstat(from.c_str(), &src) == 0 ? RenameStatus::Done : RenameStatus::SourceMissing;
 
@@ -697,7 +709,7 @@ RenameStatus PosixFileSystem::RenameNoReplace(const std::string& from, const std
   if (!DifferInCaseAlone(from, to) || ::lstat(to.c_str(), &dst) != 0 || !SameFile(dst, src))
     return RenameStatus::TargetExists;
   if (src.st_nlink > 1 && ListsExactName(to)) return RenameStatus::TargetExists;
-  const std::string detour = CaseDetourPath(from);
+  const std::string detour = CaseDetourPath(nativeFrom).bytes();
   if (RawRenameNoReplace(from, detour) != 0) return RenameStatus::Failed;
   if (RawRenameNoReplace(detour, to) == 0) return RenameStatus::Done;
   if (RawRenameNoReplace(detour, from) == 0) return RenameStatus::Failed;
@@ -711,9 +723,9 @@ namespace {
 // full way through RenameNoReplace.
 class HandleRenamer final : public DirectoryRenamer {
  public:
-  HandleRenamer(PosixFileSystem& fs, std::string dir)
+  HandleRenamer(PosixFileSystem& fs, NativePath dir)
       : fs_(fs), dir_(std::move(dir)), fd_(::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-  RenameStatus Rename(const std::string& from, const std::string& to) override {
+  RenameStatus Rename(NativeZView from, NativeZView to) override {
     if (fd_.fd >= 0 && from != to) {
       if (::renameat2(fd_.fd, from.c_str(), fd_.fd, to.c_str(), RENAME_NOREPLACE) == 0)
         return RenameStatus::Done;
@@ -725,16 +737,18 @@ class HandleRenamer final : public DirectoryRenamer {
 
  private:
   PosixFileSystem& fs_;
-  std::string dir_;
+  NativePath dir_;
   Fd fd_;
 };
 }  // namespace
 
-std::unique_ptr<DirectoryRenamer> PosixFileSystem::RenamerIn(const std::string& dir) {
+std::unique_ptr<DirectoryRenamer> PosixFileSystem::RenamerIn(const NativePath& dir) {
   return std::make_unique<HandleRenamer>(*this, dir);
 }
 
-FileStatus PosixFileSystem::CopyNoOverwrite(const std::string& from, const std::string& to) {
+FileStatus PosixFileSystem::CopyNoOverwrite(const NativePath& nativeFrom, const NativePath& nativeTo) {
+  const std::string& from = nativeFrom.bytes();
+  const std::string& to = nativeTo.bytes();
   Opened o;
   FileStatus s = OpenRegular(from, o);
   if (s != FileStatus::Done) return s;
@@ -769,7 +783,8 @@ FileStatus PosixFileSystem::CopyNoOverwrite(const std::string& from, const std::
   return FileStatus::Done;
 }
 
-std::optional<std::string> PosixFileSystem::ReadFile(const std::string& path) {
+std::optional<std::string> PosixFileSystem::ReadFile(const NativePath& nativePath) {
+  const std::string& path = nativePath.bytes();
   Opened o;
   if (OpenRegular(path, o) != FileStatus::Done) return std::nullopt;
   std::string data;
@@ -786,8 +801,9 @@ std::optional<std::string> PosixFileSystem::ReadFile(const std::string& path) {
   }
 }
 
-std::optional<FileSystem::Prefix> PosixFileSystem::ReadPrefix(const std::string& path,
+std::optional<FileSystem::Prefix> PosixFileSystem::ReadPrefix(const NativePath& nativePath,
                                                                std::size_t maxBytes) {
+  const std::string& path = nativePath.bytes();
   Opened o;
   if (OpenRegular(path, o) != FileStatus::Done) return std::nullopt;
   Prefix p;
@@ -812,7 +828,8 @@ std::optional<FileSystem::Prefix> PosixFileSystem::ReadPrefix(const std::string&
   return p;
 }
 
-FileStatus PosixFileSystem::RewriteFile(const std::string& path, const RewriteFn& transform) {
+FileStatus PosixFileSystem::RewriteFile(const NativePath& nativePath, const RewriteFn& transform) {
+  const std::string& path = nativePath.bytes();
   Opened o;
   FileStatus s = OpenRegular(path, o);
   if (s != FileStatus::Done) return s;
@@ -840,10 +857,11 @@ FileStatus PosixFileSystem::RewriteFile(const std::string& path, const RewriteFn
   return FileStatus::Done;
 }
 
-bool PosixFileSystem::WriteFileAtomic(const std::string& path, const std::string& data) {
+bool PosixFileSystem::WriteFileAtomic(const NativePath& nativePath, const std::string& data) {
+  const std::string& path = nativePath.bytes();
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
-    return RewriteFile(path, [&](RewriteIo& io) {
+    return RewriteFile(nativePath, [&](RewriteIo& io) {
              return io.Write(data) ? FileStatus::Done : FileStatus::Failed;
            }) == FileStatus::Done;
   }
@@ -865,7 +883,8 @@ bool PosixFileSystem::WriteFileAtomic(const std::string& path, const std::string
   return true;
 }
 
-void PosixFileSystem::RemoveStaleTemporaries(const std::string& dirPath) {
+void PosixFileSystem::RemoveStaleTemporaries(const NativePath& nativeDir) {
+  const std::string& dirPath = nativeDir.bytes();
   DIR* d = ::opendir(dirPath.c_str());
   if (!d) return;
   const int dir = ::dirfd(d);

@@ -27,25 +27,25 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(std::chrono::nanoseconds settleTime = std::chrono::seconds(3))
       : settleTime_(settleTime) {}
 
-  std::shared_ptr<const NameSet> ListNames(const std::string& dir) override;
-  std::optional<std::vector<DirEntry>> ListDirectory(const std::string& dir) override;
-  bool IsFile(const std::string& path) override;
-  bool IsDirectory(const std::string& path) override;
-  bool Exists(const std::string& path) override;
-  EntryKind Kind(const std::string& path) override;
-  std::optional<FileId> Identify(const std::string& path) override;
-  EntryKind KindAndIdentity(const std::string& path, std::optional<FileId>& id) override;
-  std::optional<FileId> ListingIdentity(const std::string& dir, const DirEntry& sample) override;
-  std::string CurrentDirectory() override;
-  bool SetCurrentDirectory(const std::string& dir) override;
-  RenameStatus RenameNoReplace(const std::string& from, const std::string& to) override;
-  std::unique_ptr<DirectoryRenamer> RenamerIn(const std::string& dir) override;
-  FileStatus CopyNoOverwrite(const std::string& from, const std::string& to) override;
-  std::optional<std::string> ReadFile(const std::string& path) override;
-  std::optional<Prefix> ReadPrefix(const std::string& path, std::size_t maxBytes) override;
-  bool WriteFileAtomic(const std::string& path, const std::string& data) override;
-  FileStatus RewriteFile(const std::string& path, const RewriteFn& transform) override;
-  void RemoveStaleTemporaries(const std::string& dir) override;
+  std::shared_ptr<const NameSet> ListNames(const NativePath& dir) override;
+  std::optional<std::vector<DirEntry>> ListDirectory(const NativePath& dir) override;
+  bool IsFile(const NativePath& path) override;
+  bool IsDirectory(const NativePath& path) override;
+  bool Exists(const NativePath& path) override;
+  EntryKind Kind(const NativePath& path) override;
+  std::optional<FileId> Identify(const NativePath& path) override;
+  EntryKind KindAndIdentity(const NativePath& path, std::optional<FileId>& id) override;
+  std::optional<FileId> ListingIdentity(const NativePath& dir, const DirEntry& sample) override;
+  NativePath CurrentDirectory() override;
+  bool SetCurrentDirectory(const NativePath& dir) override;
+  RenameStatus RenameNoReplace(const NativePath& from, const NativePath& to) override;
+  std::unique_ptr<DirectoryRenamer> RenamerIn(const NativePath& dir) override;
+  FileStatus CopyNoOverwrite(const NativePath& from, const NativePath& to) override;
+  std::optional<std::string> ReadFile(const NativePath& path) override;
+  std::optional<Prefix> ReadPrefix(const NativePath& path, std::size_t maxBytes) override;
+  bool WriteFileAtomic(const NativePath& path, const std::string& data) override;
+  FileStatus RewriteFile(const NativePath& path, const RewriteFn& transform) override;
+  void RemoveStaleTemporaries(const NativePath& dir) override;
 
   // How ListDirectory reads one entry; tests put a failing one in its place.
   dirent* (*readEntry)(DIR*) = &::readdir;

@@ -71,7 +71,7 @@ void SortNoCase(std::vector<FileListEntry>& entries, std::size_t first, std::siz
   }
 }
 
-FileListEntry MakeEntry(const std::string& diskName, bool isDirectory) {
+FileListEntry MakeEntry(const NativeName& diskName, bool isDirectory) {
   FileListEntry e;
   e.diskName = diskName;
   e.isDirectory = isDirectory;
@@ -93,7 +93,7 @@ class Mask {
     for (const auto& p : patterns_)
       if (p == "*.*" || p == "*") all_ = true;
   }
-  bool Matches(const std::string& name, bool shown = false) const {
+  bool Matches(const NativeName& name, bool shown = false) const {
     const bool hidden = IsHiddenName(name) && !shown;
     if (all_ && !hidden) return true;
     for (const std::string& pattern : patterns_)
@@ -111,31 +111,31 @@ class Mask {
 }  // namespace
 
 bool MatchesMask(std::string_view nameUtf8, std::string_view maskUtf8) {
-  return Mask(maskUtf8).Matches(std::string(nameUtf8));
+  return Mask(maskUtf8).Matches(NativeName(nameUtf8));
 }
 
-std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const std::string& dir,
+std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const NativePath& dir,
                                                        std::string_view maskUtf8) {
   auto listing = fs.ListDirectory(dir);
   if (!listing) return std::nullopt;
   return BuildFileList(*listing, dir, maskUtf8);
 }
 
-std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, const std::string& dir,
+std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, const NativePath& dir,
                                          std::string_view maskUtf8,
-                                         const std::set<std::string>& shownHidden) {
+                                         const std::set<NativeName>& shownHidden) {
   const Mask mask(maskUtf8);
   // One vector, directories then files, each group sorted where it stands.
   std::vector<FileListEntry> out;
   out.reserve(listing.size() + 2);
-  if (dir != "/") {
-    out.push_back(MakeEntry(".", true));
-    out.push_back(MakeEntry("..", true));
+  if (dir.view() != "/") {
+    out.push_back(MakeEntry(NativeName("."), true));
+    out.push_back(MakeEntry(NativeName(".."), true));
   }
   for (const bool directories : {true, false}) {
     const std::size_t first = out.size();
     for (const DirEntry& d : listing) {
-      if (d.isDirectory != directories || d.name.empty() || d.name == "." || d.name == "..")
+      if (d.isDirectory != directories || d.name.empty() || d.name.view() == "." || d.name.view() == "..")
         continue;
       if (!mask.Matches(d.name, shownHidden.count(d.name) > 0)) continue;
       out.push_back(MakeEntry(d.name, d.isDirectory));
@@ -149,17 +149,17 @@ bool IsRealEntry(std::string_view entry) { return entry != "[.]" && entry != "[.
 
 Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry) {
   Bytes name = ExtractFileName(entry);
-  const std::optional<std::string> native = GbToUtf8(name);
+  const std::optional<NativePath> native = GbToNative(name);
   if (native && !native->empty() && fs.IsFile(*native)) return name;
   if (!name.empty()) name.erase(0, 1);
   if (!name.empty()) name.pop_back();
   return name;
 }
 
-QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const std::string& dirUtf8) {
+QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const NativePath& dir) {
   QueueItem item;
   bool pathExact;
-  item.Path = NativeToGbMarked(dirUtf8, pathExact);
+  item.Path = NativeToGbMarked(dir, pathExact);
   item.Undecodable = !pathExact || !entry.decodable;
   if (entry.decodable) {
     item.OriginalName = QueueNameOfEntry(fs, entry.text);
@@ -172,58 +172,58 @@ QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const std::s
   return item;
 }
 
-bool IsHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }
+bool IsHiddenName(NativeView name) { return !name.empty() && name.bytes().front() == '.'; }
 
-std::string ParentDirectory(const std::string& dir) {
-  const auto slash = dir.rfind('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return dir.substr(0, slash);
+NativePath ParentDirectory(const NativePath& dir) {
+  const auto slash = dir.view().rfind('/');
+  if (slash == std::string_view::npos || slash == 0) return NativePath("/");
+  return NativePath(dir.view().substr(0, slash));
 }
 
-std::vector<std::string> DirectoryChain(const std::string& dir) {
-  std::vector<std::string> chain;
-  for (std::string d = dir;; d = ParentDirectory(d)) {
+std::vector<NativePath> DirectoryChain(const NativePath& dir) {
+  std::vector<NativePath> chain;
+  for (NativePath d = dir;; d = ParentDirectory(d)) {
     chain.push_back(d);
-    if (d == "/") break;
+    if (d.view() == "/") break;
   }
   std::reverse(chain.begin(), chain.end());
   return chain;
 }
 
-std::string DirectoryShownName(const std::string& dir) {
-  if (dir == "/") return "/";
-  return dir.substr(dir.rfind('/') + 1);
+NativeName DirectoryShownName(const NativePath& dir) {
+  if (dir.view() == "/") return NativeName("/");
+  return NativeName(dir.view().substr(dir.view().rfind('/') + 1));
 }
 
-std::string SubdirectoryPath(const std::string& dir, const std::string& name) {
-  return JoinPath(dir == "/" ? "" : dir, name);
+NativePath SubdirectoryPath(const NativePath& dir, const NativeName& name) {
+  return JoinPath(dir.view() == "/" ? NativeView() : NativeView(dir), name);
 }
 
-std::vector<std::string> VisibleSubdirectories(const std::vector<DirEntry>& listing,
-                                               std::string_view maskUtf8,
-                                               const std::set<std::string>& shownHidden) {
+std::vector<NativeName> VisibleSubdirectories(const std::vector<DirEntry>& listing,
+                                              std::string_view maskUtf8,
+                                              const std::set<NativeName>& shownHidden) {
   const Mask mask(maskUtf8);
-  std::vector<std::string> out;
+  std::vector<NativeName> out;
   for (const DirEntry& e : listing)
-    if (e.isDirectory && e.name != "." && e.name != ".." &&
+    if (e.isDirectory && e.name.view() != "." && e.name.view() != ".." &&
         (!IsHiddenName(e.name) || shownHidden.count(e.name) || mask.Matches(e.name)))
       out.push_back(e.name);
   return out;
 }
 
-std::vector<std::string> ChooseDrives(const std::vector<MountPoint>& mounts) {
+std::vector<NativePath> ChooseDrives(const std::vector<MountPoint>& mounts) {
   static const std::string_view pseudo[] = {
       "proc",     "sysfs",   "cgroup",  "cgroup2",   "devpts",   "mqueue",      "securityfs",
       "debugfs",  "tracefs", "pstore",  "bpf",       "autofs",   "configfs",    "fusectl",
       "hugetlbfs", "devtmpfs", "binfmt_misc", "efivarfs", "nsfs", "rpc_pipefs"};
-  const auto under = [](const std::string& root, std::string_view top) {
-    return root.rfind(top, 0) == 0;  // as a prefix, so "/device" is left out too
+  const auto under = [](const NativePath& root, std::string_view top) {
+    return root.view().starts_with(top);  // as a prefix, so "/device" is left out too
   };
-  std::vector<std::string> out = {"/"};
+  std::vector<NativePath> out = {NativePath("/")};
   for (const MountPoint& m : mounts) {
     const bool isPseudo =
         std::find(std::begin(pseudo), std::end(pseudo), m.fileSystem) != std::end(pseudo);
-    if (isPseudo || !m.valid || !m.isDirectory || m.root == "/" || under(m.root, "/proc") ||
+    if (isPseudo || !m.valid || !m.isDirectory || m.root.view() == "/" || under(m.root, "/proc") ||
         under(m.root, "/sys") || under(m.root, "/dev"))
       continue;
     if (std::find(out.begin(), out.end(), m.root) == out.end()) out.push_back(m.root);
@@ -232,11 +232,13 @@ std::vector<std::string> ChooseDrives(const std::vector<MountPoint>& mounts) {
   return out;
 }
 
-std::size_t DriveOfDirectory(const std::vector<std::string>& drives, const std::string& dir) {
+std::size_t DriveOfDirectory(const std::vector<NativePath>& drives, const NativePath& nativeDir) {
+  const std::string_view dir = nativeDir.view();
   std::size_t best = 0, bestLength = 0;
   for (std::size_t i = 0; i < drives.size(); ++i) {
-    const std::string& root = drives[i];
-    const bool holds = root == "/" || dir == root || dir.rfind(root + "/", 0) == 0;
+    const std::string_view root = drives[i].view();
+    const bool holds = root == "/" || dir == root ||
+                       (dir.starts_with(root) && dir.size() > root.size() && dir[root.size()] == '/');
     if (holds && root.size() > bestLength) {
       best = i;
       bestLength = root.size();

@@ -13,7 +13,7 @@ namespace ulmaro {
 
 struct FileListEntry {
   Bytes text;            // as shown: "name" or "[name]" for a directory
-  std::string diskName;  // native bytes; "." and ".." for [.] and [..]
+  NativeName diskName;  // "." and ".." for [.] and [..]
   bool isDirectory = false;
   bool decodable = true;
 };
@@ -30,12 +30,12 @@ bool MatchesMask(std::string_view nameUtf8, std::string_view maskUtf8);
 // pattern of the mask starts with a dot, or when `shownHidden` names them
 // (then they match the mask as any other name).
 // nullopt when the directory cannot be read.
-std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const std::string& dir,
+std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const NativePath& dir,
                                                        std::string_view maskUtf8);
 // The same from a listing already read.
-std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, const std::string& dir,
+std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, const NativePath& dir,
                                          std::string_view maskUtf8,
-                                         const std::set<std::string>& shownHidden = {});
+                                         const std::set<NativeName>& shownHidden = {});
 
 bool IsRealEntry(std::string_view entry);
 
@@ -44,34 +44,34 @@ bool IsRealEntry(std::string_view entry);
 // and last byte (which turns "[docs]" into "docs").
 Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry);
 
-// The row for an entry shown in directory `dirUtf8`.
-QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const std::string& dirUtf8);
+// The row for an entry shown in directory `dir`.
+QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const NativePath& dir);
 
-// --- Paths of the directory list and the drive box (native bytes) ---
+// --- Paths of the directory list and the drive box ---
 
 // A name the browser leaves out: it starts with a dot.
-bool IsHiddenName(std::string_view name);
+bool IsHiddenName(NativeView name);
 
 // The directory that holds `dir`; "/" for the root and for a bare name.
-std::string ParentDirectory(const std::string& dir);
+NativePath ParentDirectory(const NativePath& dir);
 
 // The directories from the root down to `dir` itself, root first.
-std::vector<std::string> DirectoryChain(const std::string& dir);
+std::vector<NativePath> DirectoryChain(const NativePath& dir);
 
 // The last component of `dir` as the directory list shows it ("/" for the root).
-std::string DirectoryShownName(const std::string& dir);
+NativeName DirectoryShownName(const NativePath& dir);
 
 // The path of sub-directory `name` of `dir` (no doubled "/" at the root).
-std::string SubdirectoryPath(const std::string& dir, const std::string& name);
+NativePath SubdirectoryPath(const NativePath& dir, const NativeName& name);
 
 // The sub-directories a listing shows, in listing order: hidden ones only
 // when a dot pattern of the mask matches them or `shownHidden` names them.
-std::vector<std::string> VisibleSubdirectories(const std::vector<DirEntry>& listing,
-                                               std::string_view maskUtf8 = {},
-                                               const std::set<std::string>& shownHidden = {});
+std::vector<NativeName> VisibleSubdirectories(const std::vector<DirEntry>& listing,
+                                              std::string_view maskUtf8 = {},
+                                              const std::set<NativeName>& shownHidden = {});
 
 struct MountPoint {
-  std::string root;        // native path of the mount point
+  NativePath root;         // the mount point
   std::string fileSystem;  // type, such as "ext4" or "proc"
   bool valid = true;
   bool isDirectory = true;  // containers bind-mount single files (/etc/hosts)
@@ -80,10 +80,10 @@ struct MountPoint {
 // The mount points worth offering as drives: "/" first, then real volumes
 // sorted by path, without kernel pseudo file systems, anything under /proc,
 // /sys or /dev, mounted files and repeats.
-std::vector<std::string> ChooseDrives(const std::vector<MountPoint>& mounts);
+std::vector<NativePath> ChooseDrives(const std::vector<MountPoint>& mounts);
 
 // The index of the drive that holds `dir`: the longest mount point that is
 // `dir` or one of its ancestors ("/" holds everything). 0 when none does.
-std::size_t DriveOfDirectory(const std::vector<std::string>& drives, const std::string& dir);
+std::size_t DriveOfDirectory(const std::vector<NativePath>& drives, const NativePath& dir);
 
 }  // namespace ulmaro

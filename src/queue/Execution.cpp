@@ -11,10 +11,10 @@
 
 namespace ulmaro {
 
-std::optional<std::string> NativePathOf(const QueueItem& row) {
+std::optional<NativePath> NativePathOf(const QueueItem& row) {
   if (row.Undecodable) return std::nullopt;
-  auto dir = GbToUtf8(row.Path);
-  auto name = GbToUtf8(row.OriginalName);
+  const auto dir = GbToNative(row.Path);
+  const auto name = GbToNative(row.OriginalName);
   if (!dir || !name) return std::nullopt;
   return JoinPath(*dir, *name);
 }
@@ -28,7 +28,7 @@ std::optional<FileStatus> BackupQueueItem(FileSystem& fs, bool backup, const Que
                                           RunObserver* observer) {
   if (!backup) return std::nullopt;
   const auto from = NativePathOf(row);
-  const auto to = GbToUtf8(BackupName(row));
+  const auto to = GbToNative(BackupName(row));
   if (!from) return FileStatus::Missing;
   if (!to) return FileStatus::NameTooLong;
   const FileStatus s = fs.CopyNoOverwrite(*from, *to);
@@ -63,31 +63,33 @@ Bytes ProgressText(std::size_t done, std::size_t total) {
   return prefix + std::to_string(p) + percent;
 }
 
-bool IsPlainName(std::string_view n) {
+bool IsPlainName(NativeView name) {
+  const std::string_view n = name.bytes();
   return !n.empty() && n != "." && n != ".." && n.find('/') == std::string_view::npos &&
          n.find('\0') == std::string_view::npos;
 }
 
-std::optional<std::pair<std::string, std::string>> RenamePaths(const Bytes& path, const Bytes& from,
-                                                               const Bytes& to) {
-  const auto dir = GbToUtf8(path);
-  const auto oldName = GbToUtf8(from);
-  const auto newName = GbToUtf8(to);
+std::optional<std::pair<NativePath, NativePath>> RenamePaths(const Bytes& path, const Bytes& from,
+                                                             const Bytes& to) {
+  const auto dir = GbToNative(path);
+  const auto oldName = GbToNative(from);
+  const auto newName = GbToNative(to);
   if (!dir || !oldName || !newName) return std::nullopt;
   if (!IsPlainName(*oldName) || !IsPlainName(*newName)) return std::nullopt;
   return std::make_pair(JoinPath(*dir, *oldName), JoinPath(*dir, *newName));
 }
 
-RenameStatus ObservedRename(FileSystem& fs, const std::pair<std::string, std::string>& paths,
+RenameStatus ObservedRename(FileSystem& fs, const std::pair<NativePath, NativePath>& paths,
                             RunObserver* observer) {
   if (!observer) return fs.RenameNoReplace(paths.first, paths.second);
   // Both paths are JoinPath(dir, name) with a plain name: the last "/" splits them.
-  const auto split = [](const std::string& p) {
+  const auto split = [](const NativePath& path) {
+    const std::string_view p = path.view();
     const auto slash = p.rfind('/');
-    return std::make_pair(p.substr(0, slash == 0 ? 1 : slash), p.substr(slash + 1));
+    return std::make_pair(NativeView(p.substr(0, slash == 0 ? 1 : slash)), NativeView(p.substr(slash + 1)));
   };
   const auto [dir, from] = split(paths.first);
-  const std::string to = split(paths.second).second;
+  const NativeView to = split(paths.second).second;
   if (!observer->BeforeRename(dir, from, to)) return RenameStatus::Failed;
   const RenameStatus status = fs.RenameNoReplace(paths.first, paths.second);
   observer->AfterRename(status);
@@ -104,14 +106,12 @@ namespace {
 
 // The native form of a GB18030 text: the text itself when it is ASCII (no
 // conversion, no copy), else its conversion kept in `store` (a deque: what
-// it holds never moves); nullptr when it does not convert.
-const std::string* NativeText(const Bytes& gb, std::deque<std::string>& store) {
-  bool ascii = true;
-  for (const char c : gb) ascii &= static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return &gb;
-  auto utf8 = GbToUtf8(gb);
-  if (!utf8) return nullptr;
-  return &store.emplace_back(std::move(*utf8));
+// it holds never moves); nullopt when it does not convert.
+std::optional<NativeZView> NativeText(const Bytes& gb, std::deque<NativePath>& store) {
+  if (const auto same = AsciiAsNative(gb)) return same;
+  auto native = GbToNative(gb);
+  if (!native) return std::nullopt;
+  return NativeZView(store.emplace_back(std::move(*native)));
 }
 
 // Rows a journal hears of at once: one write for them all, while a kill
@@ -133,18 +133,18 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   // opened once for the whole run (no row renames its own directory, so the
   // handle names the same one its path would).
   const Bytes* runPath = nullptr;
-  std::deque<std::string> dirStore;
-  const std::string* dir = nullptr;
+  std::optional<NativePath> dir;
   std::unique_ptr<DirectoryRenamer> renamer;
   // The native names of rows [planStart, planStart + plan.size()), planned
-  // (and announced to the observer) together; nullptr where a row is refused.
+  // (and announced to the observer) together; not `named` where a row is
+  // refused.
   struct Planned {
-    const std::string* from = nullptr;
-    const std::string* to = nullptr;
+    NativeZView from, to;
+    bool named = false;
   };
   std::vector<Planned> plan;
   std::vector<RenameIntent> intents;
-  std::deque<std::string> store;
+  std::deque<NativePath> store;
   std::unordered_set<std::string_view> touched;  // names the plan renames from or to
   std::size_t planStart = 0;
   bool vetoed = false;
@@ -159,19 +159,19 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     return std::pair<std::size_t, std::uint64_t>(h / 64, std::uint64_t{1} << (h % 64));
   };
   const auto intentOf = [&](std::size_t k, const Planned& p) {
-    RenameIntent in{*dir, *p.from, *p.to, std::nullopt};
+    RenameIntent in{*dir, p.from, p.to, std::nullopt};
     if (knownId || useListing) {
-      const auto [word, mask] = bit(*p.from);
+      const auto [word, mask] = bit(p.from.bytes());
       if (!(given[word] & mask)) {
         if (knownId) {
           in.id = knownId(k);
-        } else if (const DirEntry* e = listed.Find(*p.from)) {
+        } else if (const DirEntry* e = listed.Find(p.from)) {
           // Not listed: a volume that ignores case may rename it all the
           // same, and the journal looks.
           if (const auto id = listed.Identity(*e)) in.id = id;
         }
       }
-      const auto [toWord, toMask] = bit(*p.to);
+      const auto [toWord, toMask] = bit(p.to.bytes());
       given[toWord] |= toMask;
     }
     return in;
@@ -184,8 +184,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     QueueItem& row = queue[i];
     if (!runPath || row.Path != *runPath) {
       runPath = &row.Path;
-      dirStore.clear();
-      dir = NativeText(row.Path, dirStore);
+      dir = GbToNative(row.Path);
       renamer.reset();
       useListing = false;
       if (observer && !knownId && dir) {
@@ -208,17 +207,17 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
         const QueueItem& r = queue[k];
         Planned p;
         if (!r.Undecodable && dir) {
-          p.from = NativeText(r.OriginalName, store);
-          p.to = p.from ? NativeText(r.NewName, store) : nullptr;
-          if (!p.to || !IsPlainName(*p.from) || !IsPlainName(*p.to)) p = {};
+          const auto from = NativeText(r.OriginalName, store);
+          const auto to = from ? NativeText(r.NewName, store) : std::nullopt;
+          if (to && IsPlainName(*from) && IsPlainName(*to)) p = {*from, *to, true};
         }
-        if (p.from && observer && !backup) {
+        if (p.named && observer && !backup) {
           // An entry an earlier row of the plan moves to (or from) this
           // row's name is known only once that row is done: the intent, with
           // the identity of the entry it renames, waits for the next plan.
-          if (k > i && touched.count(*p.from)) break;
-          touched.insert(*p.from);
-          touched.insert(*p.to);
+          if (k > i && touched.count(p.from.bytes())) break;
+          touched.insert(p.from.bytes());
+          touched.insert(p.to.bytes());
           intents.push_back(intentOf(k, p));
         }
         plan.push_back(p);
@@ -227,7 +226,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     }
     const Planned& p = plan[i - planStart];
     RenameStatus status = RenameStatus::InvalidName;
-    if (p.from) {
+    if (p.named) {
       if (const auto failed = BackupQueueItem(fs, backup, row, observer))
         report.failedBackups.push_back({i, BackupName(row), *failed});
       if (!renamer) renamer = fs.RenamerIn(*dir);
@@ -238,11 +237,11 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
       if (observer && vetoed) {
         status = RenameStatus::Failed;
       } else {
-        status = renamer->Rename(*p.from, *p.to);
+        status = renamer->Rename(p.from, p.to);
         if (observer) observer->AfterRename(status);
       }
       if (status == RenameStatus::Stranded)
-        report.stranded.emplace_back(i, CaseDetourPath(JoinPath(*dir, *p.from)));
+        report.stranded.emplace_back(i, CaseDetourPath(JoinPath(*dir, p.from)));
     }
     const bool ok = status == RenameStatus::Done;
     if (ok) row.OriginalName = row.NewName;

@@ -14,7 +14,7 @@ namespace ulmaro {
 
 // The row's full native name, or nullopt when the row cannot name its entry
 // exactly (a text that does not convert, a name read with marks).
-std::optional<std::string> NativePathOf(const QueueItem& row);
+std::optional<NativePath> NativePathOf(const QueueItem& row);
 
 // Path + "/" + RemoveFileExt(name) + "~bak" + extension of name.
 Bytes BackupName(const QueueItem& row);
@@ -36,8 +36,8 @@ struct ExecutionReport {
   };
   std::vector<FailedBackup> failedBackups;
   // Rows whose entry a blocked case-only rename left under another name,
-  // with that name (native).
-  std::vector<std::pair<std::size_t, std::string>> stranded;
+  // with that name.
+  std::vector<std::pair<std::size_t, NativePath>> stranded;
   // The run was told to stop (RowGate) before its last row.
   bool stopped = false;
   bool empty() const { return failedBackups.empty() && stranded.empty(); }
@@ -50,18 +50,18 @@ Bytes ProgressText(std::size_t done, std::size_t total);
 
 // True for a name that keeps the entry in its own directory: not empty,
 // not "." or "..", no "/" and no zero byte.
-bool IsPlainName(std::string_view nativeName);
+bool IsPlainName(NativeView name);
 
 // The native paths of Path/from and Path/to, or nullopt when a name cannot
 // be converted exactly or would leave the directory: such a rename is
 // refused before anything is touched.
-std::optional<std::pair<std::string, std::string>> RenamePaths(const Bytes& path, const Bytes& from,
-                                                               const Bytes& to);
+std::optional<std::pair<NativePath, NativePath>> RenamePaths(const Bytes& path, const Bytes& from,
+                                                             const Bytes& to);
 
 // Renames `paths` (from RenamePaths) without replacing anything, telling
 // `observer` (the run journal) before and after. A rename the observer
 // vetoes (it could not be recorded) does not happen and answers Failed.
-RenameStatus ObservedRename(FileSystem& fs, const std::pair<std::string, std::string>& paths,
+RenameStatus ObservedRename(FileSystem& fs, const std::pair<NativePath, NativePath>& paths,
                             RunObserver* observer);
 
 // Renames Path/from to Path/to without replacing anything. InvalidName when a

@@ -242,9 +242,9 @@ std::optional<JournalRun> ParseRun(std::string_view text, const std::string& fil
       if (!row || *row != run.rows.size() || (!dir && run.rows.empty()) || !from || !to ||
           (!dir && Field(*r, "dir")) || !IdField(*r, jr.before))
         return fail(where + "malformed rename");
-      jr.dir = dir ? *dir : run.rows.back().dir;
-      jr.from = *from;
-      jr.to = *to;
+      jr.dir = dir ? NativePath(*dir) : run.rows.back().dir;
+      jr.from = NativeName(*from);
+      jr.to = NativeName(*to);
       run.rows.push_back(std::move(jr));
     } else if (*op == "renamed" || *op == "failed") {
       const auto row = CountField(*r, "row");
@@ -263,7 +263,7 @@ std::optional<JournalRun> ParseRun(std::string_view text, const std::string& fil
       const auto* from = NameField(*r, "from");
       const auto* to = NameField(*r, "to");
       if (!from || !to) return fail(where + "malformed backup");
-      run.backups.push_back({*from, *to});
+      run.backups.push_back({NativePath(*from), NativePath(*to)});
     } else if (*op == "end") {
       const auto e = ParseEnd(*r);
       if (!e || e->rows != run.rows.size()) return fail(where + "malformed end");
@@ -328,7 +328,7 @@ std::optional<RunSummary> QuickSummary(const OwnFileText& text, const std::strin
   s.renamed = end->renamed;
   s.failed = end->failed;
   if (const auto* op = TextField(*first, "op"); op && *op == "rename")
-    if (const auto* dir = NameField(*first, "dir")) s.directory = *dir;
+    if (const auto* dir = NameField(*first, "dir")) s.directory = NativePath(*dir);
   return s;
 }
 
@@ -407,14 +407,14 @@ bool Journal::BeforeRenames(std::span<const RenameIntent> intents) {
   std::string& rec = outcome_;
   std::size_t row = rows_;
   for (const RenameIntent& in : intents) {
-    const auto id = in.id ? *in.id : fs_.Identify(JoinPath(std::string(in.dir), std::string(in.from)));
+    const auto id = in.id ? *in.id : fs_.Identify(JoinPath(in.dir, in.from));
     rec += "{\"op\":\"rename\"";
     AppendJsonKey(rec, "row");
     rec += std::to_string(row++);
     if (row == 1 || in.dir != lastDir_) {
       AppendJsonKey(rec, "dir");
       AppendJsonName(rec, in.dir);
-      lastDir_ = in.dir;
+      lastDir_.assign(in.dir);
     }
     AppendJsonKey(rec, "from");
     AppendJsonName(rec, in.from);
@@ -453,7 +453,7 @@ void Journal::AfterRename(RenameStatus status) {
   rec += "}\n";
 }
 
-void Journal::BackupMade(const std::string& from, const std::string& to) {
+void Journal::BackupMade(const NativePath& from, const NativePath& to) {
   if (finished_) return;
   std::string& rec = outcome_;
   rec += "{\"op\":\"backup\"";

@@ -81,7 +81,7 @@ class Journal final : public RunObserver {
   // undo finds a stranger and refuses it.
   bool BeforeRenames(std::span<const RenameIntent> intents) override;
   void AfterRename(RenameStatus status) override;
-  void BackupMade(const std::string& from, const std::string& to) override;
+  void BackupMade(const NativePath& from, const NativePath& to) override;
 
   // The end record and fdatasync. `stopped`: the run ended before its last
   // row on request (a signal, the user). False when the journal could not
@@ -100,7 +100,7 @@ class Journal final : public RunObserver {
   FileSystem& fs_;
   std::unique_ptr<AppendOnlyFile> file_;
   std::string id_, path_;
-  std::string lastDir_;
+  NativePath lastDir_;
   std::string outcome_;  // records not yet written, then the record being written
   std::size_t rows_ = 0, renamed_ = 0, failed_ = 0;
   std::size_t told_ = 0;  // the next row whose outcome AfterRename tells
@@ -112,7 +112,8 @@ class Journal final : public RunObserver {
 enum class RowOutcome { Unknown, Renamed, Failed };  // Unknown: no outcome record
 
 struct JournalRow {
-  std::string dir, from, to;
+  NativePath dir;
+  NativeName from, to;
   // The entry under `from` just before the rename. Taken before rather
   // than after: should another process swap entries meanwhile, undo finds
   // a stranger under the new name and refuses, instead of trusting an id
@@ -123,7 +124,7 @@ struct JournalRow {
 };
 
 struct JournalBackup {
-  std::string from, to;
+  NativePath from, to;
 };
 
 enum class RunEnd { Complete, Stopped, Aborted, Interrupted };  // Interrupted: no end record
@@ -143,7 +144,7 @@ std::optional<JournalRun> ReadJournalRun(const std::string& file, std::string* r
 struct RunSummary {
   std::string id, file, time, frontend, rule;
   std::int64_t unixTime = 0;
-  std::string directory;  // of the first row; empty when the run has none
+  NativePath directory;  // of the first row; empty when the run has none
   std::size_t rows = 0, renamed = 0, failed = 0;  // rows without outcome: the rest
   RunEnd end = RunEnd::Interrupted;
   std::string undoes;    // this run is an undo of that run

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/NativePath.h"
+
 namespace ulmaro {
 
 // ,"key":  (the caller writes the opening brace and the first pair)
@@ -18,6 +20,7 @@ void AppendJsonKey(std::string& out, const char* key);
 void AppendJsonText(std::string& out, std::string_view text);
 // A native name: a JSON string when valid UTF-8, else {"base64":"..."}.
 void AppendJsonName(std::string& out, std::string_view bytes);
+inline void AppendJsonName(std::string& out, NativeView name) { AppendJsonName(out, name.bytes()); }
 
 struct JsonValue {
   enum Kind { Text, Number, Name } kind = Text;

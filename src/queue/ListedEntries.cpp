@@ -10,7 +10,7 @@ void ListedEntries::Clear() {
   base_.reset();
 }
 
-bool ListedEntries::Load(FileSystem& fs, const std::string& dir) {
+bool ListedEntries::Load(FileSystem& fs, const NativePath& dir) {
   Clear();
   auto listing = fs.ListDirectory(dir);
   if (!listing || listing->size() >= kEmpty) return false;
@@ -20,17 +20,17 @@ bool ListedEntries::Load(FileSystem& fs, const std::string& dir) {
   while (capacity < 2 * entries_.size()) capacity *= 2;
   slots_.assign(capacity, kEmpty);
   for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-    std::size_t s = NameHash(entries_[i].name) & (capacity - 1);
+    std::size_t s = NameHash(entries_[i].name.view()) & (capacity - 1);
     while (slots_[s] != kEmpty) s = (s + 1) & (capacity - 1);
     slots_[s] = i;
   }
   return true;
 }
 
-const DirEntry* ListedEntries::Find(std::string_view name) const {
+const DirEntry* ListedEntries::Find(NativeView name) const {
   if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = NameHash(name) & mask; slots_[s] != kEmpty; s = (s + 1) & mask) {
+  for (std::size_t s = NameHash(name.bytes()) & mask; slots_[s] != kEmpty; s = (s + 1) & mask) {
     const DirEntry& e = entries_[slots_[s]];
     if (e.name == name) return &e;
   }

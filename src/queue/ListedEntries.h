@@ -16,10 +16,10 @@ class ListedEntries {
  public:
   // Lists `dir`; false (and empty) when it cannot be read. Identities are
   // given only where the volume's listings allow (FileSystem::ListingIdentity).
-  bool Load(FileSystem& fs, const std::string& dir);
+  bool Load(FileSystem& fs, const NativePath& dir);
   void Clear();
   // The entry listed under exactly `name`, or null.
-  const DirEntry* Find(std::string_view name) const;
+  const DirEntry* Find(NativeView name) const;
   // The identity of a listed entry, or nullopt where listings give none.
   std::optional<FileId> Identity(const DirEntry& entry) const {
     if (!base_) return std::nullopt;

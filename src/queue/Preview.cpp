@@ -144,18 +144,19 @@ ScannedName Scan(std::string_view name) {
 // ASCII (no copy), else its conversion kept in `store` (a deque: what it
 // holds never moves). False when it does not convert or is no plain name
 // (empty, ".", "..", holds "/" or NUL).
-bool NativeName(std::string_view gb, std::deque<std::string>& store, std::string_view& native,
-                std::uint64_t& hash) {
+bool NativeNameOf(std::string_view gb, std::deque<NativeName>& store, NativeView& native,
+                  std::uint64_t& hash) {
   ScannedName scan = Scan(gb);
-  native = gb;
+  native = NativeView(gb);  // ASCII (the scan tells): the same bytes natively
   if (!scan.ascii) {
-    auto utf8 = GbToUtf8(gb);
-    if (!utf8) return false;
-    native = store.emplace_back(std::move(*utf8));
-    scan = Scan(native);
+    auto converted = GbToNative(gb);
+    if (!converted) return false;
+    native = store.emplace_back(std::move(*converted));
+    scan = Scan(native.bytes());
   }
   hash = scan.hash;
-  return scan.clean && !native.empty() && native != "." && native != "..";
+  const std::string_view n = native.bytes();
+  return scan.clean && !n.empty() && n != "." && n != "..";
 }
 
 constexpr std::uint32_t kNone = UINT32_MAX;
@@ -163,7 +164,7 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::size_t kAhead = 8;
 
 struct Directory {
-  std::optional<std::string> native;
+  std::optional<NativePath> native;
   std::size_t changing = 0;  // rows whose name changes
   std::shared_ptr<const NameSet> onDisk;  // null: one existence test per row
 };
@@ -180,7 +181,7 @@ struct Move {
 };
 
 struct NativePair {
-  std::string_view from, to;
+  NativeView from, to;
 };
 
 // What the batch does with one new name of one directory: the move that
@@ -215,7 +216,7 @@ class TargetTable {
   // `fresh` tells which.
   std::uint32_t Add(std::uint32_t move, std::uint64_t key, bool& fresh) {
     const Move& m = moves_[move];
-    const std::string_view name = namesOf_(m).to;
+    const NativeView name = namesOf_(m).to;
     const std::uint64_t tag = key >> 32;
     for (std::size_t s = key & mask_;; s = (s + 1) & mask_) {
       const std::uint64_t slot = slots_[s];
@@ -233,7 +234,7 @@ class TargetTable {
   }
 
   // The target whose name is `name` in `dir`, or null.
-  Target* Find(std::uint32_t dir, std::string_view name, std::uint64_t key) {
+  Target* Find(std::uint32_t dir, NativeView name, std::uint64_t key) {
     const std::uint64_t tag = key >> 32;
     for (std::size_t s = key & mask_;; s = (s + 1) & mask_) {
       const std::uint64_t slot = slots_[s];
@@ -245,7 +246,7 @@ class TargetTable {
   Target& operator[](std::uint32_t i) { return targets_[i]; }
 
  private:
-  bool Matches(std::uint64_t slot, std::uint32_t dir, std::string_view name) const {
+  bool Matches(std::uint64_t slot, std::uint32_t dir, NativeView name) const {
     const Move& owner = moves_[targets_[(slot & 0xFFFFFFFFu) - 1].move];
     return owner.dir == dir && namesOf_(owner).to == name;
   }
@@ -262,7 +263,7 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   // Row indexes and the number of moves fit 32 bits.
   if (n >= (std::size_t{1} << 31)) throw std::length_error("too many rows to judge");
   std::vector<RowVerdict> out(n, RowVerdict::NotPreviewed);
-  std::deque<std::string> store;  // native forms of names that are not ASCII
+  std::deque<NativeName> store;  // native forms of names that are not ASCII
   std::vector<NativePair> natives;
   std::vector<Directory> dirs;
   std::unordered_map<std::string_view, std::uint32_t> dirIndex;
@@ -284,22 +285,22 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     // Rows come grouped by directory as a rule: compare with the last one.
     if (lastDirIndex == kNone || r.directory != lastDir) {
       const auto [it, fresh] = dirIndex.try_emplace(r.directory, static_cast<std::uint32_t>(dirs.size()));
-      if (fresh) dirs.emplace_back().native = GbToUtf8(r.directory);
+      if (fresh) dirs.emplace_back().native = GbToNative(r.directory);
       lastDir = r.directory;
       lastDirIndex = it->second;
     }
     Directory& d = dirs[lastDirIndex];
     NativePair native;
     Move m{};
-    if (!d.native || !NativeName(r.from, store, native.from, m.fromHash) ||
-        !NativeName(r.to, store, native.to, m.toHash) || native.to.size() > kNameMax) {
+    if (!d.native || !NativeNameOf(r.from, store, native.from, m.fromHash) ||
+        !NativeNameOf(r.to, store, native.to, m.toHash) || native.to.size() > kNameMax) {
       out[k] = RowVerdict::Invalid;
       continue;
     }
     m.row = static_cast<std::uint32_t>(k);
     m.dir = lastDirIndex;
     m.natives = kNone;
-    if (native.from.data() != r.from.data() || native.to.data() != r.to.data()) {
+    if (native.from.bytes().data() != r.from.data() || native.to.bytes().data() != r.to.data()) {
       m.natives = static_cast<std::uint32_t>(natives.size());
       natives.push_back(native);
     }
@@ -317,7 +318,7 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   const auto namesOf = [&](const Move& m) {
     if (m.natives != kNone) return natives[m.natives];
     const RenameView r = get(m.row);
-    return NativePair{r.from, r.to};
+    return NativePair{NativeView(r.from), NativeView(r.to)};  // ASCII: the same bytes
   };
   const auto key = [&](std::size_t i, bool isNew) {
     return TargetTable<decltype(namesOf)>::Key(moves[i].dir, isNew ? moves[i].toHash : moves[i].fromHash);
@@ -354,7 +355,7 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     RowVerdict v = RowVerdict::Ready;
     if (t.lastOld != kNone && t.lastOld > k) {
       v = RowVerdict::BlockedByOrder;
-    } else if (SameIgnoringAsciiCase(names.to, names.from)) {
+    } else if (SameIgnoringAsciiCase(names.to.bytes(), names.from.bytes())) {
       // Its own entry under another case: free on any volume.
     } else {
       const bool freed = t.firstOld != kNone && t.firstOld < k &&
@@ -362,11 +363,12 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
       if (!freed) {
         const Directory& d = dirs[m.dir];
         const bool exists = d.onDisk ? d.onDisk->Contains(names.to, m.toHash)
-                                     : fs.Exists(JoinPath(*d.native, std::string(names.to)));
+                                     : fs.Exists(JoinPath(*d.native, names.to));
         if (exists) v = RowVerdict::Taken;
       }
     }
-    if (v == RowVerdict::Ready && names.to[0] == '.' && names.from[0] != '.') v = RowVerdict::Hidden;
+    if (v == RowVerdict::Ready && names.to.bytes()[0] == '.' && names.from.bytes()[0] != '.')
+      v = RowVerdict::Hidden;
     out[k] = v;
   }
   return out;
@@ -431,7 +433,8 @@ std::uint64_t QuickKey(std::string_view s) {
 // A row of the queue as the judge sees it alone.
 struct RowAlone {
   std::optional<RowVerdict> verdict;  // set unless the row moves
-  std::string from, to, dir;          // native, when it moves
+  NativeName from, to;                // when it moves
+  NativePath dir;
 };
 
 // Judges rows [first, first + count) of a queue without tables: the new
@@ -459,7 +462,7 @@ class RowsJudge {
         known_[k] = *a.verdict;
         continue;
       }
-      const std::uint64_t key = QuickKey(a.to);
+      const std::uint64_t key = QuickKey(a.to.view());
       sought_.push_back({k, std::move(a), key});
     }
     wanted_.clear();
@@ -525,17 +528,17 @@ class RowsJudge {
       return a;
     }
     auto [it, fresh] = dirs_.try_emplace(r.Path);
-    if (fresh) it->second = GbToUtf8(r.Path);
-    std::deque<std::string> store;
-    std::string_view from, to;
+    if (fresh) it->second = GbToNative(r.Path);
+    std::deque<NativeName> store;
+    NativeView from, to;
     std::uint64_t hash;
-    if (!it->second || !NativeName(r.OriginalName, store, from, hash) ||
-        !NativeName(r.NewName, store, to, hash) || to.size() > kNameMax) {
+    if (!it->second || !NativeNameOf(r.OriginalName, store, from, hash) ||
+        !NativeNameOf(r.NewName, store, to, hash) || to.size() > kNameMax) {
       a.verdict = RowVerdict::Invalid;
       return a;
     }
-    a.from = from;
-    a.to = to;
+    a.from = NativeName(from);
+    a.to = NativeName(to);
     a.dir = *it->second;
     return a;
   }
@@ -546,8 +549,8 @@ class RowsJudge {
     bool ascii;
     const std::uint64_t key = QuickKey(gb, ascii);
     if (ascii) return key;
-    const auto native = GbToUtf8(gb);
-    return native ? QuickKey(*native) : 0;
+    const auto native = GbToNative(gb);
+    return native ? QuickKey(native->view()) : 0;
   }
 
   bool Passes(std::uint64_t key) const {
@@ -581,7 +584,7 @@ class RowsJudge {
       RowVerdict v = RowVerdict::Ready;
       if (t.lastOld != SIZE_MAX && t.lastOld > k) {
         v = RowVerdict::BlockedByOrder;
-      } else if (SameIgnoringAsciiCase(t.alone.to, t.alone.from)) {
+      } else if (SameIgnoringAsciiCase(t.alone.to.view(), t.alone.from.view())) {
         // Its own entry under another case.
       } else {
         bool freed = false;
@@ -596,7 +599,8 @@ class RowsJudge {
         }
         if (!freed && fs_.Exists(JoinPath(t.alone.dir, t.alone.to))) v = RowVerdict::Taken;
       }
-      if (v == RowVerdict::Ready && t.alone.to[0] == '.' && t.alone.from[0] != '.') v = RowVerdict::Hidden;
+      if (v == RowVerdict::Ready && t.alone.to.bytes()[0] == '.' && t.alone.from.bytes()[0] != '.')
+        v = RowVerdict::Hidden;
       known_[k] = v;
     }
     sought_.clear();
@@ -605,7 +609,7 @@ class RowsJudge {
   const RenameQueue& queue_;
   FileSystem& fs_;
   std::size_t first_ = 0, count_ = 0;
-  std::unordered_map<std::string_view, std::optional<std::string>> dirs_;  // converted once
+  std::unordered_map<std::string_view, std::optional<NativePath>> dirs_;  // converted once
   std::unordered_map<std::size_t, RowVerdict> known_;
   std::vector<std::size_t> wanted_;
   std::vector<Sought> sought_;
@@ -668,7 +672,7 @@ VerdictCounts CountVerdicts(const RenameQueue& queue) {
 
 DirectoryTest DirectoryInCurrentDirectory(const RenameQueue& queue, FileSystem& fs) {
   return [&queue, &fs](std::size_t i) {
-    const auto native = GbToUtf8(queue[i].OriginalName);
+    const auto native = GbToNative(queue[i].OriginalName);
     return native && !native->empty() && fs.IsDirectory(*native);
   };
 }

@@ -128,8 +128,6 @@ VerdictCounts CountVerdicts(const RenameQueue& queue);
 
 // ---- Directory test of the replace rule ----
 
-// Tells whether row `index` of the queue is a directory.
-using DirectoryTest = std::function<bool(std::size_t index)>;
 // The window's reading: a directory of the row's bare name exists relative to
 // the process's current directory (the directory the browser shows).
 DirectoryTest DirectoryInCurrentDirectory(const RenameQueue& queue, FileSystem& fs);

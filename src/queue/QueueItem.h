@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -38,5 +40,8 @@ struct QueueItem {
 };
 
 using RenameQueue = std::vector<QueueItem>;
+
+// Tells whether row `index` of the queue is a directory.
+using DirectoryTest = std::function<bool(std::size_t index)>;
 
 }  // namespace ulmaro

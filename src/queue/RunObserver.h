@@ -1,6 +1,6 @@
 #pragma once
-// What an execution tells whoever records it (the run journal). Names are
-// native bytes; `dir` is the directory both names live in.
+// What an execution tells whoever records it (the run journal). `dir` is
+// the directory both names live in.
 
 #include <cstddef>
 #include <optional>
@@ -14,7 +14,7 @@ namespace ulmaro {
 
 // One rename a run is about to try.
 struct RenameIntent {
-  std::string_view dir, from, to;
+  NativeView dir, from, to;
   // The entry under `from`, when the caller has read it already (nullopt
   // inside: there is none); otherwise the observer looks itself.
   std::optional<std::optional<FileId>> id;
@@ -30,14 +30,14 @@ class RunObserver {
   // changes (a rename that could not be recorded must not happen).
   virtual bool BeforeRenames(std::span<const RenameIntent> intents) = 0;
   // One rename announced just before it is tried.
-  bool BeforeRename(std::string_view dir, std::string_view from, std::string_view to) {
+  bool BeforeRename(NativeView dir, NativeView from, NativeView to) {
     const RenameIntent intent{dir, from, to, std::nullopt};
     return BeforeRenames({&intent, 1});
   }
   // The outcome of the oldest announced rename not yet told.
   virtual void AfterRename(RenameStatus status) = 0;
-  // A backup copy was made (full native paths).
-  virtual void BackupMade(const std::string& from, const std::string& to) = 0;
+  // A backup copy was made (full paths).
+  virtual void BackupMade(const NativePath& from, const NativePath& to) = 0;
 };
 
 }  // namespace ulmaro

@@ -12,12 +12,12 @@ namespace {
 class View {
  public:
   View(FileSystem& fs, bool apply) : fs_(fs), apply_(apply) {}
-  std::optional<FileId> Identify(const std::string& path) {
+  std::optional<FileId> Identify(const NativePath& path) {
     if (!apply_)
       if (const auto it = overlay_.find(path); it != overlay_.end()) return it->second;
     return fs_.Identify(path);
   }
-  void Moved(const std::string& from, const std::string& to, FileId id) {
+  void Moved(const NativePath& from, const NativePath& to, FileId id) {
     overlay_[from] = std::nullopt;
     overlay_[to] = id;
   }
@@ -25,7 +25,7 @@ class View {
  private:
   FileSystem& fs_;
   bool apply_;
-  std::map<std::string, std::optional<FileId>> overlay_;
+  std::map<NativePath, std::optional<FileId>> overlay_;
 };
 
 }  // namespace
@@ -51,8 +51,8 @@ UndoReport UndoJournalRun(FileSystem& fs, const JournalRun& run, const UndoOptio
       if (options.progress) options.progress(done, total);
       continue;
     }
-    const std::string newPath = JoinPath(row.dir, row.to);
-    const std::string oldPath = JoinPath(row.dir, row.from);
+    const NativePath newPath = JoinPath(row.dir, row.to);
+    const NativePath oldPath = JoinPath(row.dir, row.from);
     UndoRow out{row.dir, row.to, row.from, UndoStatus::Failed};
     const auto now = view.Identify(newPath);
     bool undo = false;

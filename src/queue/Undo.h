@@ -38,9 +38,9 @@ enum class UndoStatus {
 };
 
 struct UndoRow {
-  std::string dir;
-  std::string from;  // the name the run gave (native bytes)
-  std::string to;    // the name it had before, to restore
+  NativePath dir;
+  NativeName from;  // the name the run gave
+  NativeName to;    // the name it had before, to restore
   UndoStatus status = UndoStatus::Failed;
   // What the rename back answered when it was tried (Done when untried), so
   // a front end can tell "permission denied" from other refusals.

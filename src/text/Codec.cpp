@@ -119,13 +119,37 @@ std::string Utf8Lossy(std::string_view bytes) {
   }
 }
 
-Bytes NativeToGbMarked(std::string_view native, bool& exact) {
-  if (auto gb = Utf8ToGb(native)) {
+std::optional<NativePath> GbToNative(std::string_view gb) {
+  auto utf8 = GbToUtf8(gb);
+  if (!utf8) return std::nullopt;
+  return NativePath(std::move(*utf8));
+}
+
+std::optional<Bytes> NativeToGb(NativeView native) { return Utf8ToGb(native.bytes()); }
+
+bool GbToNativeInto(std::string_view gb, NativePath& out) {
+  if (IsAscii(gb)) {
+    out.assign(NativeView(gb));
+    return true;
+  }
+  auto utf8 = GbToUtf8(gb);
+  if (!utf8) return false;
+  out = NativePath(std::move(*utf8));
+  return true;
+}
+
+std::optional<NativeZView> AsciiAsNative(const Bytes& gb) {
+  if (!IsAscii(gb)) return std::nullopt;
+  return NativeZView(gb);
+}
+
+Bytes NativeToGbMarked(NativeView native, bool& exact) {
+  if (auto gb = Utf8ToGb(native.bytes())) {
     exact = true;
     return *gb;
   }
   exact = false;
-  return Utf8ToGbLossy(Utf8Lossy(native));
+  return Utf8ToGbLossy(Utf8Lossy(native.bytes()));
 }
 
 std::size_t ValidUtf8Prefix(std::string_view s) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/NativePath.h"
 #include "text/Bytes.h"
 
 namespace ulmaro {
@@ -23,9 +24,20 @@ Bytes Utf8ToGbLossy(std::string_view utf8);
 // Same for names read from disk that are not valid UTF-8.
 std::string Utf8Lossy(std::string_view bytes);
 
+// Names and paths between the core and the file system (NativePath). The
+// native form is UTF-8 on this platform; conversion never guesses.
+std::optional<NativePath> GbToNative(std::string_view gb);
+std::optional<Bytes> NativeToGb(NativeView native);
+// GbToNative into `out`, reusing its storage; false (and `out` unspecified)
+// when `gb` does not convert.
+bool GbToNativeInto(std::string_view gb, NativePath& out);
+// An ASCII text is the same bytes in both encodings, so its native form is
+// a view of the text itself (no conversion, no copy); nullopt otherwise.
+std::optional<NativeZView> AsciiAsNative(const Bytes& gb);
+
 // The GB18030 form of a native name; bytes that are not UTF-8 become marks
 // and `exact` turns false.
-Bytes NativeToGbMarked(std::string_view native, bool& exact);
+Bytes NativeToGbMarked(NativeView native, bool& exact);
 
 // Length of the longest prefix that is valid UTF-8 (no overlong forms,
 // surrogates or values past U+10FFFF).

@@ -26,8 +26,8 @@ struct Run {
 
 Run Cli(const TempDir& d, std::vector<std::string> args) {
   PosixFileSystem fs;
-  const std::string before = fs.CurrentDirectory();
-  fs.SetCurrentDirectory(d.path());
+  const NativePath before = fs.CurrentDirectory();
+  fs.SetCurrentDirectory(d.native());
   std::ostringstream out, err;
   const int status = RunCli(Args(args.begin(), args.end()), fs, out, err);
   fs.SetCurrentDirectory(before);
@@ -45,7 +45,7 @@ TEST(Cli, PreviewsWithoutTouchingAnything) {
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(d.Exists("我的文件.bmp"));
   // The directory test looks at the entry's own path.
-  r = Cli(d, {"replace", "--find", "docs", "--with", "files", d / "my.docs"});
+  r = Cli(d, {"replace", "--find", "docs", "--with", "files", (d / "my.docs").bytes()});
   EXPECT_EQ(r.out, "my.docs\tmy.files\n");
 }
 
@@ -256,8 +256,8 @@ TEST(Cli, ContentStopsAtAFileThatCannotBeWritten) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out.str(), "1.txt\t成功\n");
   EXPECT_NE(err.str().find("2.txt"), std::string::npos);
-  EXPECT_EQ(*fs.ReadFile("/d/2.txt"), "a");
-  EXPECT_EQ(*fs.ReadFile("/d/3.txt"), "a");
+  EXPECT_EQ(*fs.ReadFile("/d/2.txt"_native), "a");
+  EXPECT_EQ(*fs.ReadFile("/d/3.txt"_native), "a");
 }
 
 namespace {
@@ -361,7 +361,7 @@ TEST(Cli, UndoSkipsAnEntryThatIsNoLongerTheRunsOwn) {
 TEST(Cli, NothingIsRenamedWithoutAJournal) {
   TempDir d;
   d.WriteFile("state", "a file where the state directory should be");
-  const ScopedEnv env("XDG_STATE_HOME", d / "state");
+  const ScopedEnv env("XDG_STATE_HOME", (d / "state").bytes());
   d.WriteFile("a1", "1");
   d.WriteFile("old", "a1\n");
   d.WriteFile("new", "c1\n");

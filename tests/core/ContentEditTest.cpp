@@ -466,13 +466,13 @@ TEST(ExtractName, StopsReadingOnceDecided) {
 
 TEST(EditFiles, OfficeDocumentsByMagicAndName) {
   const std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 rest", 13);
-  EXPECT_TRUE(IsOfficeDocument("a.doc", ole));
-  EXPECT_TRUE(IsOfficeDocument("a.txt", ole));  // an OLE file is one whatever its name
-  EXPECT_TRUE(IsOfficeDocument("/d/Report.DOCX", "PK\x03\x04..."));
-  EXPECT_TRUE(IsOfficeDocument("a.odt", "PK\x03\x04"));
-  EXPECT_FALSE(IsOfficeDocument("a.zip", "PK\x03\x04..."));
-  EXPECT_FALSE(IsOfficeDocument("a.docx", "plain text"));
-  EXPECT_FALSE(IsOfficeDocument("a.docx", "PK"));
+  EXPECT_TRUE(IsOfficeDocument(NativeView("a.doc"), ole));
+  EXPECT_TRUE(IsOfficeDocument(NativeView("a.txt"), ole));  // an OLE file is one whatever its name
+  EXPECT_TRUE(IsOfficeDocument(NativeView("/d/Report.DOCX"), "PK\x03\x04..."));
+  EXPECT_TRUE(IsOfficeDocument(NativeView("a.odt"), "PK\x03\x04"));
+  EXPECT_FALSE(IsOfficeDocument(NativeView("a.zip"), "PK\x03\x04..."));
+  EXPECT_FALSE(IsOfficeDocument(NativeView("a.docx"), "plain text"));
+  EXPECT_FALSE(IsOfficeDocument(NativeView("a.docx"), "PK"));
 }
 
 TEST(EditFiles, EachFileOnItsOwnAFailureEndsNoRun) {

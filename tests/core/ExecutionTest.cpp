@@ -88,7 +88,7 @@ TEST(Execute, NamesThatWouldLeaveTheDirectoryFailAndTouchNothing) {
   q = {QueueItem{"f", "x\xD6", *Utf8ToGb(d.path()), {}, false}};
   ExecuteQueue(q, false, fs, nullptr);
   EXPECT_EQ(q[0].Result, RowResult::Failed);
-  EXPECT_EQ(fs.ListDirectory(d.path())->size(), 2u);
+  EXPECT_EQ(fs.ListDirectory(d.native())->size(), 2u);
 }
 
 TEST(Execute, BackupNeverOverwritesAndSkipsDirectories) {
@@ -129,7 +129,7 @@ TEST(Execute, RowsFromTheRootAndUndecodableRows) {
   EXPECT_EQ(q[0].Failure, RenameStatus::InvalidName);
   EXPECT_EQ(d.ReadFile("bad\xFF"), "keep");
   EXPECT_EQ(d.ReadFile("bad\xEF\xBF\xBD"), "literal");
-  EXPECT_EQ(fs.ListDirectory(d.path())->size(), 2u);
+  EXPECT_EQ(fs.ListDirectory(d.native())->size(), 2u);
 }
 
 #include "FakeFileSystem.h"
@@ -147,9 +147,9 @@ TEST(ExecuteScripted, FailedCopyStillRenamesAndRefusalsFailTheRow) {
   EXPECT_EQ(q[0].Result, RowResult::Succeeded);
   EXPECT_EQ(q[1].Result, RowResult::Failed);
   EXPECT_EQ(q[1].OriginalName, "b.txt");
-  EXPECT_TRUE(fs.IsFile("/d/x.txt"));
-  EXPECT_TRUE(fs.IsFile("/d/b~bak.txt"));
-  EXPECT_TRUE(fs.IsFile("/d/b.txt"));
+  EXPECT_TRUE(fs.IsFile("/d/x.txt"_native));
+  EXPECT_TRUE(fs.IsFile("/d/b~bak.txt"_native));
+  EXPECT_TRUE(fs.IsFile("/d/b.txt"_native));
 }
 
 TEST(ExecuteScripted, TargetTakenMeanwhileFailsAndAnEarlierRowCanFreeAName) {
@@ -169,7 +169,7 @@ TEST(ExecuteScripted, TargetTakenMeanwhileFailsAndAnEarlierRowCanFreeAName) {
   EXPECT_EQ(q[0].Result, RowResult::Succeeded);
   EXPECT_EQ(q[1].Result, RowResult::Succeeded);
   EXPECT_EQ(q[2].Result, RowResult::Failed);
-  EXPECT_EQ(*fs.ReadFile("/d/2"), "one");
-  EXPECT_EQ(*fs.ReadFile("/d/new"), "theirs");
-  EXPECT_EQ(*fs.ReadFile("/d/3"), "three");
+  EXPECT_EQ(*fs.ReadFile("/d/2"_native), "one");
+  EXPECT_EQ(*fs.ReadFile("/d/new"_native), "theirs");
+  EXPECT_EQ(*fs.ReadFile("/d/3"_native), "three");
 }

@@ -40,45 +40,45 @@ class FakeFileSystem : public ulmaro::FileSystem {
     return out;
   }
 
-  std::optional<std::vector<ulmaro::DirEntry>> ListDirectory(const std::string& dir) override {
-    const std::string d = Abs(dir);
+  std::optional<std::vector<ulmaro::DirEntry>> ListDirectory(const ulmaro::NativePath& dir) override {
+    const std::string d = Abs(dir.bytes());
     if (d != "/" && (!nodes.count(d) || !nodes[d].isDirectory)) return std::nullopt;
     const std::string prefix = d == "/" ? "/" : d + "/";
     std::vector<ulmaro::DirEntry> out;
     for (const auto& [path, node] : nodes)
       if (path.rfind(prefix, 0) == 0 && path.size() > prefix.size() &&
           path.find('/', prefix.size()) == std::string::npos)
-        out.push_back({path.substr(prefix.size()), node.isDirectory});
+        out.push_back({ulmaro::NativeName(path.substr(prefix.size())), node.isDirectory});
     return out;
   }
-  bool IsFile(const std::string& p) override {
-    auto it = nodes.find(Abs(p));
+  bool IsFile(const ulmaro::NativePath& p) override {
+    auto it = nodes.find(Abs(p.bytes()));
     return it != nodes.end() && !it->second.isDirectory;
   }
-  bool IsDirectory(const std::string& p) override {
-    auto it = nodes.find(Abs(p));
-    return Abs(p) == "/" || (it != nodes.end() && it->second.isDirectory);
+  bool IsDirectory(const ulmaro::NativePath& p) override {
+    auto it = nodes.find(Abs(p.bytes()));
+    return Abs(p.bytes()) == "/" || (it != nodes.end() && it->second.isDirectory);
   }
-  bool Exists(const std::string& p) override { return nodes.count(Abs(p)) > 0; }
-  std::optional<ulmaro::FileId> Identify(const std::string& p) override {
-    const auto it = nodes.find(Abs(p));
+  bool Exists(const ulmaro::NativePath& p) override { return nodes.count(Abs(p.bytes())) > 0; }
+  std::optional<ulmaro::FileId> Identify(const ulmaro::NativePath& p) override {
+    const auto it = nodes.find(Abs(p.bytes()));
     if (it == nodes.end()) return std::nullopt;
     return ulmaro::FileId{1, it->second.ino};
   }
-  std::string CurrentDirectory() override { return cwd; }
-  bool SetCurrentDirectory(const std::string& d) override {
+  ulmaro::NativePath CurrentDirectory() override { return ulmaro::NativePath(cwd); }
+  bool SetCurrentDirectory(const ulmaro::NativePath& d) override {
     if (!IsDirectory(d)) return false;
-    cwd = Abs(d);
+    cwd = Abs(d.bytes());
     return true;
   }
-  ulmaro::RenameStatus RenameNoReplace(const std::string& f, const std::string& t) override {
-    const std::string from = Abs(f), to = Abs(t);
+  ulmaro::RenameStatus RenameNoReplace(const ulmaro::NativePath& f, const ulmaro::NativePath& t) override {
+    const std::string from = Abs(f.bytes()), to = Abs(t.bytes());
     log.push_back("rename " + from + " -> " + to);
     if (beforeRename) beforeRename(from, to);
     if (!nodes.count(from)) return ulmaro::RenameStatus::SourceMissing;
     if (failRenameFrom.count(from)) return ulmaro::RenameStatus::Failed;
     if (strandRenameFrom.count(from)) {
-      nodes[ulmaro::CaseDetourPath(from)] = nodes[from];
+      nodes[ulmaro::CaseDetourPath(ulmaro::NativePath(from)).bytes()] = nodes[from];
       nodes.erase(from);
       return ulmaro::RenameStatus::Stranded;
     }
@@ -96,9 +96,9 @@ class FakeFileSystem : public ulmaro::FileSystem {
     nodes.insert(moved.begin(), moved.end());
     return ulmaro::RenameStatus::Done;
   }
-  ulmaro::FileStatus CopyNoOverwrite(const std::string& f, const std::string& t) override {
+  ulmaro::FileStatus CopyNoOverwrite(const ulmaro::NativePath& f, const ulmaro::NativePath& t) override {
     using ulmaro::FileStatus;
-    const std::string from = Abs(f), to = Abs(t);
+    const std::string from = Abs(f.bytes()), to = Abs(t.bytes());
     log.push_back("copy " + from + " -> " + to);
     if (!nodes.count(from)) return FileStatus::Missing;
     if (nodes[from].isDirectory) return FileStatus::Directory;
@@ -108,10 +108,11 @@ class FakeFileSystem : public ulmaro::FileSystem {
     nodes[to].ino = nextIno++;
     return FileStatus::Done;
   }
-  ulmaro::FileStatus RewriteFile(const std::string& p, const ulmaro::RewriteFn& transform) override {
+  ulmaro::FileStatus RewriteFile(const ulmaro::NativePath& native, const ulmaro::RewriteFn& transform) override {
     using ulmaro::FileStatus;
+    const std::string& p = native.bytes();
     if (!nodes.count(Abs(p))) return FileStatus::Missing;
-    if (IsDirectory(p)) return FileStatus::Directory;
+    if (IsDirectory(native)) return FileStatus::Directory;
     const std::string original = nodes[Abs(p)].data;
     ulmaro::StringRewriteIo io(original, 7);  // small chunks: lines cross them
     const FileStatus s = transform(io);
@@ -121,14 +122,14 @@ class FakeFileSystem : public ulmaro::FileSystem {
     nodes[Abs(p)].data = io.output();
     return FileStatus::Done;
   }
-  std::optional<std::string> ReadFile(const std::string& p) override {
+  std::optional<std::string> ReadFile(const ulmaro::NativePath& p) override {
     if (throwOnRead) throw std::bad_alloc();
     if (!IsFile(p)) return std::nullopt;
-    return nodes[Abs(p)].data;
+    return nodes[Abs(p.bytes())].data;
   }
-  bool WriteFileAtomic(const std::string& p, const std::string& data) override {
-    if (IsDirectory(p) || failWrite.count(Abs(p))) return false;
-    nodes[Abs(p)] = {false, data, nextIno++};
+  bool WriteFileAtomic(const ulmaro::NativePath& p, const std::string& data) override {
+    if (IsDirectory(p) || failWrite.count(Abs(p.bytes()))) return false;
+    nodes[Abs(p.bytes())] = {false, data, nextIno++};
     return true;
   }
 };

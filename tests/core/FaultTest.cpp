@@ -69,10 +69,10 @@ TEST(Faults, RefusedRenamesCopiesAndWritesLeaveEverythingWhole) {
   EXPECT_EQ(q[1].Result, RowResult::Failed);
   RenameByList(q, {"a.txt"}, {"z"}, true, fs, nullptr);
   EXPECT_EQ(q[0].Result, RowResult::Failed);
-  const auto error = ReplaceInFiles(q, {{"a", "b"}}, true, fs, [](const QueueItem&) { return false; }, nullptr);
+  const auto error = ReplaceInFiles(q, {{"a", "b"}}, true, fs, [](std::size_t) { return false; }, nullptr);
   ASSERT_TRUE(error);
-  EXPECT_EQ(*fs.ReadFile("/ro/a.txt"), "a\n");
-  EXPECT_EQ(*fs.ReadFile("/ro/b.txt"), "b\n");
+  EXPECT_EQ(*fs.ReadFile("/ro/a.txt"_native), "a\n");
+  EXPECT_EQ(*fs.ReadFile("/ro/b.txt"_native), "b\n");
   EXPECT_EQ(fs.nodes.size(), 3u);  // no backup, no partial file
 }
 
@@ -113,7 +113,7 @@ TEST(BadInput, CliKeepsOneLinePerEntryForOddNames) {
   std::vector<std::string> args = {"replace", "--find", "q", "--with", "r"};
   for (const auto& n : names) {
     d.WriteFile(n, "x");
-    args.push_back(d / n);
+    args.push_back((d / n).bytes());
   }
   PosixFileSystem fs;
   std::ostringstream out, err;

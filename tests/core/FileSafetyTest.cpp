@@ -33,7 +33,7 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-struct stat StatOf(const std::string& p) {
+struct stat StatOf(const NativePath& p) {
   struct stat st {};
   ::lstat(p.c_str(), &st);
   return st;
@@ -58,21 +58,21 @@ int InChild(const std::function<int()>& body, bool asNobody = false, unsigned se
 
 int Code(FileStatus s) { return static_cast<int>(s); }
 
-FileStatus WriteNew(FileSystem& fs, const std::string& path, const std::string& data = "new") {
+FileStatus WriteNew(FileSystem& fs, const NativePath& path, const std::string& data = "new") {
   return fs.RewriteFile(path, [&](RewriteIo& io) { return io.Write(data) ? FileStatus::Done : FileStatus::Failed; });
 }
 
 std::vector<std::string> Names(const std::string& dir) {
   PosixFileSystem fs;
   std::vector<std::string> out;
-  const auto listing = fs.ListDirectory(dir);
+  const auto listing = fs.ListDirectory(NativePath(dir));
   if (!listing) return {"(unreadable)"};
-  for (const auto& e : *listing) out.push_back(e.name);
+  for (const auto& e : *listing) out.push_back(e.name.bytes());
   std::sort(out.begin(), out.end());
   return out;
 }
 
-const auto kNoDirs = [](const QueueItem&) { return false; };
+const auto kNoDirs = [](std::size_t) { return false; };
 
 }  // namespace
 
@@ -192,7 +192,7 @@ TEST(FileSafety, AKilledBackupCopyLeavesNoHalfBackup) {
       }
       // The next run: old temporaries go, the backup is made or kept.
       PosixFileSystem fs;
-      fs.RemoveStaleTemporaries(d.path());
+      fs.RemoveStaleTemporaries(d.native());
       const FileStatus s = fs.CopyNoOverwrite(d / "big.dat", d / "big~bak.dat");
       EXPECT_TRUE(s == FileStatus::Done || s == FileStatus::Exists);
       EXPECT_TRUE(d.ReadFile("big~bak.dat") == big);
@@ -274,8 +274,8 @@ TEST(FileSafety, NoRewriteWithoutItsBackup) {
   d.WriteFile("old.lst", "a\n");
   d.WriteFile("new.lst", "b\n");
   std::ostringstream out, err;
-  const std::string cwd = fs.CurrentDirectory();
-  fs.SetCurrentDirectory(d.path());
+  const NativePath cwd = fs.CurrentDirectory();
+  fs.SetCurrentDirectory(d.native());
   EXPECT_EQ(RunCli({"content", "--old-list", "old.lst", "--new-list", "new.lst", "--apply", "--backup", "a.txt"},
                    fs, out, err), 1);
   EXPECT_NE(err.str().find("无法备份文件"), std::string::npos) << err.str();
@@ -438,7 +438,7 @@ TEST(FileSafety, ARenameToAHardLinkIsATakenTarget) {
   const auto lines = report.Lines(q);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("/d/.readme.ulmaro-case"), std::string::npos);
-  EXPECT_TRUE(fake.Exists("/d/.readme.ulmaro-case"));
+  EXPECT_TRUE(fake.Exists("/d/.readme.ulmaro-case"_native));
 }
 
 TEST(FileSafety, HugeAndEndlessInputsEndWithAnErrorNotAnAbort) {
@@ -480,7 +480,7 @@ TEST(FileSafety, AListingCutShortIsNoListing) {
     }
     return ::readdir(dir);
   };
-  EXPECT_FALSE(fs.ListDirectory(d.path()));
+  EXPECT_FALSE(fs.ListDirectory(d.native()));
 }
 
 TEST(FileSafety, ARefusedRowGetsNoBackup) {

@@ -20,6 +20,7 @@
 #include "queue/Journal.h"
 #include "queue/JsonRecord.h"
 #include "queue/Undo.h"
+#include "text/Codec.h"
 
 using namespace ulmaro;
 
@@ -83,8 +84,10 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 }
 
 // Renames native names the way the execution does, journaled.
-void RenameJournaled(FileSystem& fs, RunObserver& j, const std::string& dir,
-                     const std::string& from, const std::string& to) {
+void RenameJournaled(FileSystem& fs, RunObserver& j, const std::string& directory,
+                     const std::string& oldName, const std::string& newName) {
+  const NativePath dir(directory);
+  const NativeName from(oldName), to(newName);
   ASSERT_TRUE(j.BeforeRename(dir, from, to));
   j.AfterRename(fs.RenameNoReplace(JoinPath(dir, from), JoinPath(dir, to)));
 }
@@ -122,9 +125,9 @@ TEST_F(JournalTest, OddNamesRoundTripExactlyAndUndo) {
   EXPECT_EQ(run->rule, "replace \"a\" → \"b\"");
   ASSERT_EQ(run->rows.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(run->rows[i].dir, d.path());
-    EXPECT_EQ(run->rows[i].from, odd[i][0]);
-    EXPECT_EQ(run->rows[i].to, odd[i][1]);
+    EXPECT_EQ(run->rows[i].dir, d.native());
+    EXPECT_EQ(run->rows[i].from, NativeName(odd[i][0]));
+    EXPECT_EQ(run->rows[i].to, NativeName(odd[i][1]));
     EXPECT_EQ(run->rows[i].outcome, RowOutcome::Renamed);
     EXPECT_EQ(run->rows[i].before, fs_.Identify(d / odd[i][1]));
   }
@@ -179,7 +182,7 @@ TEST_F(JournalTest, UndoOfChainsAndSwapsRestoresEveryNameAndTwiceDoesNothing) {
   std::vector<std::string> order;
   UndoOptions o;
   o.apply = true;
-  o.onRow = [&](const UndoRow& r) { order.push_back(r.from + ">" + r.to); };
+  o.onRow = [&](const UndoRow& r) { order.push_back(r.from.bytes() + ">" + r.to.bytes()); };
   const auto report = UndoRun(fs_, journalDir_, runId.substr(0, 18), o);
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(report.restored, 9u);
@@ -195,7 +198,7 @@ TEST_F(JournalTest, UndoOfChainsAndSwapsRestoresEveryNameAndTwiceDoesNothing) {
   EXPECT_EQ(runs[1].rows, 11u);
   EXPECT_EQ(runs[1].renamed, 10u);
   EXPECT_EQ(runs[1].failed, 1u);
-  EXPECT_EQ(runs[1].directory, d.path());
+  EXPECT_EQ(runs[1].directory, d.native());
   EXPECT_EQ(runs[1].frontend, "window");
 
   const auto again = Undo(fs_, runId);
@@ -234,7 +237,7 @@ TEST_F(JournalTest, RowsChangedSinceTheRunAreSkippedNeverForced) {
   std::map<std::string, UndoStatus> seen;
   UndoOptions o;
   o.apply = true;
-  o.onRow = [&](const UndoRow& r) { seen[r.to] = r.status; };
+  o.onRow = [&](const UndoRow& r) { seen[r.to.bytes()] = r.status; };
   const auto report = UndoRun(fs_, journalDir_, "", o);
   EXPECT_EQ(seen, (std::map<std::string, UndoStatus>{{"moved", UndoStatus::Gone},
                                                      {"replaced", UndoStatus::Replaced},
@@ -311,7 +314,7 @@ class KillAt : public RunObserver {
     // Announced with an earlier row: its intent is written already.
     if (++n_ == at_ && at_ < announced_ && moment_ == 0) ::raise(SIGKILL);
   }
-  void BackupMade(const std::string& from, const std::string& to) override {
+  void BackupMade(const NativePath& from, const NativePath& to) override {
     j_.BackupMade(from, to);
   }
 
@@ -426,7 +429,7 @@ TEST_F(JournalTest, KeepsTheNewestHundredRuns) {
   EXPECT_EQ(runs[0].id, j->Id());
   EXPECT_EQ(runs[0].rows, 2000u);
   EXPECT_EQ(runs[0].renamed, 2000u);
-  EXPECT_EQ(runs[0].directory, "/d");
+  EXPECT_EQ(runs[0].directory, "/d"_native);
   for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_LT(runs[i].id, runs[i - 1].id);
   EXPECT_FALSE(FindRun(runs, first));
   EXPECT_TRUE(std::filesystem::exists(journalDir_ + "/README"));
@@ -513,11 +516,11 @@ TEST_F(JournalTest, IdentitiesFromAListingStayRightThroughChains) {
   for (const char* n : {"a", "b", "keep"}) d.WriteFile(n, n);
   const auto before = Snapshot(d.path());
   // The listing's identities, read before the run as the command line does.
-  const auto listing = fs_.ListDirectory(d.path());
+  const auto listing = fs_.ListDirectory(d.native());
   ASSERT_TRUE(listing && !listing->empty());
-  const auto base = fs_.ListingIdentity(d.path(), listing->front());
+  const auto base = fs_.ListingIdentity(d.native(), listing->front());
   if (!base) GTEST_SKIP() << "this volume's listings give no identities";
-  std::map<std::string, FileId> listed;
+  std::map<NativeName, FileId> listed;
   for (const DirEntry& e : *listing) listed[e.name] = FileId{base->device, e.inode, 0, base->bornBy};
   RenameQueue q = {
       QueueRow(d.path(), "b", "x"),  // b's entry leaves ...
@@ -527,7 +530,7 @@ TEST_F(JournalTest, IdentitiesFromAListingStayRightThroughChains) {
   auto j = Begin(fs_, Frontend::Cli);
   ExecuteQueue(q, false, fs_, nullptr, j.get(), {},
                [&](std::size_t i) -> std::optional<std::optional<FileId>> {
-                 return listed.at(q[i].OriginalName);
+                 return listed.at(*GbToNative(q[i].OriginalName));
                });
   ASSERT_TRUE(j->Finish());
   EXPECT_EQ(d.ReadFile("y"), "a");
@@ -575,8 +578,8 @@ TEST_F(JournalTest, ALongRunTakesIdentitiesFromOneListingAndUndoesThroughChains)
   ExecuteQueue(q, false, fs_, nullptr, j.get());
   ASSERT_TRUE(j->Finish());
   EXPECT_EQ(d.ReadFile("y"), "1");
-  const auto listing = fs_.ListDirectory(d.path());
-  if (fs_.ListingIdentity(d.path(), listing->front())) {
+  const auto listing = fs_.ListDirectory(d.native());
+  if (fs_.ListingIdentity(d.native(), listing->front())) {
     std::ifstream in(j->FilePath());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"born-by\""), std::string::npos);

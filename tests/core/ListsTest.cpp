@@ -12,6 +12,7 @@
 #include "platform/PosixFileSystem.h"
 #include "queue/BlockMoves.h"
 #include "queue/ListFiles.h"
+#include "queue/Preview.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;
@@ -207,16 +208,16 @@ TEST(ReplaceInFiles, RewritesTextSkipsBinaryAndStopsAtTheFirstFailure) {
                    {"3.txt", "", "/d", {}, false}};
   std::vector<std::size_t> done;
   const auto error = ReplaceInFiles(
-      q, {{"a", "x"}}, true, fs, [&](const QueueItem& r) { return fs.IsDirectory("/d/" + r.OriginalName); },
+      q, {{"a", "x"}}, true, fs, DirectoryAtRowPath(q, fs),
       [&](std::size_t i, std::size_t) { done.push_back(i); });
   ASSERT_TRUE(error);
   EXPECT_EQ(*error, G("无法读取文件 \"/d/missing\""));
   EXPECT_EQ(done, std::vector<std::size_t>{1});
-  EXPECT_EQ(*fs.ReadFile("/d/1.txt"), "x\nb");
-  EXPECT_EQ(*fs.ReadFile("/d/1~bak.txt"), "a\nb");
-  EXPECT_EQ(*fs.ReadFile("/d/bin.png"), std::string("a\0a\n", 4));
-  EXPECT_FALSE(fs.Exists("/d/bin~bak.png"));
-  EXPECT_EQ(*fs.ReadFile("/d/3.txt"), "aaa");  // after the failure: untouched
+  EXPECT_EQ(*fs.ReadFile("/d/1.txt"_native), "x\nb");
+  EXPECT_EQ(*fs.ReadFile("/d/1~bak.txt"_native), "a\nb");
+  EXPECT_EQ(*fs.ReadFile("/d/bin.png"_native), std::string("a\0a\n", 4));
+  EXPECT_FALSE(fs.Exists("/d/bin~bak.png"_native));
+  EXPECT_EQ(*fs.ReadFile("/d/3.txt"_native), "aaa");  // after the failure: untouched
 }
 
 TEST(ReplaceInFiles, AWriteFailureKeepsTheOriginalWhole) {
@@ -227,9 +228,9 @@ TEST(ReplaceInFiles, AWriteFailureKeepsTheOriginalWhole) {
   RenameQueue q = {{"big.txt", "", *Utf8ToGb(d.path()), {}, false}};
   const auto error = [&] {
     FileSizeLimit limit(1000);
-    return ReplaceInFiles(q, {{"a", "bb"}}, false, fs, [](const QueueItem&) { return false; }, nullptr);
+    return ReplaceInFiles(q, {{"a", "bb"}}, false, fs, [](std::size_t) { return false; }, nullptr);
   }();
   ASSERT_TRUE(error);
   EXPECT_EQ(d.ReadFile("big.txt"), big);
-  EXPECT_EQ(fs.ListDirectory(d.path())->size(), 1u);
+  EXPECT_EQ(fs.ListDirectory(d.native())->size(), 1u);
 }

@@ -16,7 +16,7 @@
 using namespace ulmaro;
 
 namespace {
-int ModeOf(const std::string& p) {
+int ModeOf(const NativePath& p) {
   struct stat st;
   ::stat(p.c_str(), &st);
   return st.st_mode & 07777;
@@ -52,19 +52,19 @@ TEST(PosixRename, RenamerInADirectoryGivesTheSameOutcomes) {
   d.WriteFile("sub/b", "B");
   d.WriteFile("sub/readme.txt", "r");
   auto in = fs.RenamerIn(d / "sub");
-  EXPECT_EQ(in->Rename("a", "b"), RenameStatus::TargetExists);
-  EXPECT_EQ(in->Rename("a", "a"), RenameStatus::Done);
-  EXPECT_EQ(in->Rename("gone", "x"), RenameStatus::SourceMissing);
-  EXPECT_EQ(in->Rename("readme.txt", "README.TXT"), RenameStatus::Done);
-  EXPECT_EQ(in->Rename("a", "c"), RenameStatus::Done);
+  EXPECT_EQ(in->Rename("a"_native, "b"_native), RenameStatus::TargetExists);
+  EXPECT_EQ(in->Rename("a"_native, "a"_native), RenameStatus::Done);
+  EXPECT_EQ(in->Rename("gone"_native, "x"_native), RenameStatus::SourceMissing);
+  EXPECT_EQ(in->Rename("readme.txt"_native, "README.TXT"_native), RenameStatus::Done);
+  EXPECT_EQ(in->Rename("a"_native, "c"_native), RenameStatus::Done);
   EXPECT_EQ(d.ReadFile("sub/b"), "B");
   EXPECT_EQ(d.ReadFile("sub/c"), "A");
   EXPECT_EQ(d.ReadFile("sub/README.TXT"), "r");
   // The renamer keeps to the directory it opened.
   ASSERT_EQ(fs.RenameNoReplace(d / "sub", d / "moved"), RenameStatus::Done);
-  EXPECT_EQ(in->Rename("c", "d"), RenameStatus::Done);
+  EXPECT_EQ(in->Rename("c"_native, "d"_native), RenameStatus::Done);
   EXPECT_EQ(d.ReadFile("moved/d"), "A");
-  EXPECT_EQ(fs.RenamerIn(d / "nowhere")->Rename("x", "y"), RenameStatus::SourceMissing);
+  EXPECT_EQ(fs.RenamerIn(d / "nowhere")->Rename("x"_native, "y"_native), RenameStatus::SourceMissing);
 }
 
 TEST(PosixRename, CaseOnlyRenameAndDirectoryWithContents) {
@@ -146,16 +146,16 @@ TEST(PosixFiles, ListTestsAndCurrentDirectory) {
   d.WriteFile("f", "");
   d.MakeDir("sub");
   ASSERT_EQ(::symlink("sub", (d / "link").c_str()), 0);
-  auto list = fs.ListDirectory(d.path());
+  auto list = fs.ListDirectory(d.native());
   ASSERT_TRUE(list);
   EXPECT_EQ(list->size(), 3u);
-  for (const auto& e : *list) EXPECT_EQ(e.isDirectory, e.name != "f") << e.name;
+  for (const auto& e : *list) EXPECT_EQ(e.isDirectory, e.name != "f"_native) << e.name;
   EXPECT_FALSE(fs.ListDirectory(d / "nope"));
   EXPECT_TRUE(fs.IsFile(d / "f"));
   EXPECT_FALSE(fs.IsFile(d / "sub"));
   EXPECT_TRUE(fs.IsDirectory(d / "link"));
 
-  const std::string before = fs.CurrentDirectory();
+  const NativePath before = fs.CurrentDirectory();
   ASSERT_TRUE(fs.SetCurrentDirectory(d / "sub"));
   EXPECT_EQ(fs.CurrentDirectory(), d / "sub");
   EXPECT_FALSE(fs.SetCurrentDirectory(d / "nope"));
@@ -175,21 +175,21 @@ TEST(NameSet, FindsExactlyTheNamesItHolds) {
   names.emplace_back(std::string("x\0y", 3));
   NameSet grown, indexed;
   for (const auto& n : names) {
-    grown.Insert(n);
-    grown.Insert(n);  // a repeat is ignored
-    indexed.Append(n);
+    grown.Insert(NativeView(n));
+    grown.Insert(NativeView(n));  // a repeat is ignored
+    indexed.Append(NativeView(n));
   }
   indexed.Index();
   EXPECT_EQ(grown.size(), names.size());
   for (const NameSet* set : {&grown, &indexed}) {
-    for (const auto& n : names) EXPECT_TRUE(set->Contains(n)) << n;
+    for (const auto& n : names) EXPECT_TRUE(set->Contains(NativeView(n))) << n;
     for (const char* n : {"n1000", "N1.txt", "abcdef", "abcdefgj", "x", "\xE6\x96"})
-      EXPECT_FALSE(set->Contains(n)) << n;
-    EXPECT_FALSE(set->Contains(std::string("x\0z", 3)));
+      EXPECT_FALSE(set->Contains(NativeView(n))) << n;
+    EXPECT_FALSE(set->Contains(NativeView(std::string_view("x\0z", 3))));
   }
-  EXPECT_FALSE(NameSet().Contains("a"));
-  EXPECT_EQ(SwapAsciiCase("Read me.TXT"), "rEAD ME.txt");
-  EXPECT_EQ(SwapAsciiCase("\xE6\x96\x87 1"), "");
+  EXPECT_FALSE(NameSet().Contains("a"_native));
+  EXPECT_EQ(SwapAsciiCase("Read me.TXT"_native), "rEAD ME.txt"_native);
+  EXPECT_EQ(SwapAsciiCase("\xE6\x96\x87 1"_native), NativeName());
 }
 
 TEST(PosixListNames, KeptWhileTheDirectoryIsUnchanged) {
@@ -202,33 +202,33 @@ TEST(PosixListNames, KeptWhileTheDirectoryIsUnchanged) {
   PosixFileSystem fs(std::chrono::nanoseconds(0));
   const auto tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
   tick();
-  const auto first = fs.ListNames(d.path());
+  const auto first = fs.ListNames(d.native());
   ASSERT_TRUE(first);
-  EXPECT_EQ(fs.ListNames(d.path()), first);  // kept: no second listing
-  EXPECT_TRUE(first->Contains("a") && first->Contains("b"));
-  EXPECT_FALSE(first->Contains("c") || first->Contains("A"));
+  EXPECT_EQ(fs.ListNames(d.native()), first);  // kept: no second listing
+  EXPECT_TRUE(first->Contains("a"_native) && first->Contains("b"_native));
+  EXPECT_FALSE(first->Contains("c"_native) || first->Contains("A"_native));
   EXPECT_FALSE(first->foldsCase);
 
   d.WriteFile("c", "");
-  auto now = fs.ListNames(d.path());
+  auto now = fs.ListNames(d.native());
   EXPECT_NE(now, first);
-  EXPECT_TRUE(now->Contains("c"));
+  EXPECT_TRUE(now->Contains("c"_native));
   tick();
   ASSERT_EQ(::rename((d / "a").c_str(), (d / "A").c_str()), 0);
-  now = fs.ListNames(d.path());
-  EXPECT_TRUE(now->Contains("A"));
-  EXPECT_FALSE(now->Contains("a"));
+  now = fs.ListNames(d.native());
+  EXPECT_TRUE(now->Contains("A"_native));
+  EXPECT_FALSE(now->Contains("a"_native));
   tick();
   ASSERT_EQ(::unlink((d / "b").c_str()), 0);
-  EXPECT_FALSE(fs.ListNames(d.path())->Contains("b"));
+  EXPECT_FALSE(fs.ListNames(d.native())->Contains("b"_native));
 
   // The browser's listing is kept for the first preview too.
   tick();
   d.WriteFile("e", "");
-  ASSERT_TRUE(fs.ListDirectory(d.path()));
-  now = fs.ListNames(d.path());
-  EXPECT_TRUE(now->Contains("e"));
-  EXPECT_EQ(fs.ListNames(d.path()), now);
+  ASSERT_TRUE(fs.ListDirectory(d.native()));
+  now = fs.ListNames(d.native());
+  EXPECT_TRUE(now->Contains("e"_native));
+  EXPECT_EQ(fs.ListNames(d.native()), now);
 
   EXPECT_EQ(fs.ListNames(d / "nope"), nullptr);
 }
@@ -237,10 +237,10 @@ TEST(PosixListNames, AListingRightAfterAChangeIsNotKept) {
   TempDir d;
   d.WriteFile("a", "");
   PosixFileSystem fs;  // the directory changed less than the settle time ago
-  const auto first = fs.ListNames(d.path());
+  const auto first = fs.ListNames(d.native());
   ASSERT_TRUE(first);
-  EXPECT_TRUE(first->Contains("a"));
-  EXPECT_NE(fs.ListNames(d.path()), first);  // read again
+  EXPECT_TRUE(first->Contains("a"_native));
+  EXPECT_NE(fs.ListNames(d.native()), first);  // read again
 }
 
 TEST(PosixWrite, AtomicReplaceKeepsModeAndLinks) {
@@ -268,7 +268,7 @@ TEST(PosixWrite, FailedWriteLeavesTheOldContentWhole) {
   }();
   EXPECT_FALSE(ok);
   EXPECT_EQ(d.ReadFile("t.txt"), "old content");
-  EXPECT_EQ(fs.ListDirectory(d.path())->size(), 1u);  // no temporary left
+  EXPECT_EQ(fs.ListDirectory(d.native())->size(), 1u);  // no temporary left
 }
 
 TEST(PosixReadPrefix, ReadsAtMostTheAskedBytesOfRegularFilesOnly) {

@@ -328,7 +328,8 @@ TEST_F(Preview, ChineseNamesAndACaseInsensitiveVolume) {
   // A volume that finds "taken.txt" as "TAKEN.TXT": its listing lacks the
   // name, so the judge must ask the volume itself.
   struct FoldingFileSystem : FakeFileSystem {
-    bool Exists(const std::string& p) override {
+    bool Exists(const NativePath& native) override {
+      const std::string& p = native.bytes();
       for (const auto& [path, node] : nodes)
         if (path.size() == p.size() &&
             std::equal(path.begin(), path.end(), p.begin(), [](char a, char b) {

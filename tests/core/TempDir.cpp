@@ -30,7 +30,7 @@ TempDir::~TempDir() {
 }
 
 void TempDir::WriteFile(const std::string& name, const std::string& content, int mode) const {
-  const std::string p = *this / name;
+  const std::string p = (*this / name).bytes();
   {
     std::ofstream out(p, std::ios::binary);
     out << content;
@@ -39,14 +39,14 @@ void TempDir::WriteFile(const std::string& name, const std::string& content, int
 }
 
 std::string TempDir::ReadFile(const std::string& name) const {
-  std::ifstream in(*this / name, std::ios::binary);
+  std::ifstream in((*this / name).bytes(), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
 void TempDir::MakeDir(const std::string& name) const {
-  std::filesystem::create_directories(*this / name);
+  std::filesystem::create_directories((*this / name).bytes());
 }
 
 bool TempDir::Exists(const std::string& name) const {

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/NativePath.h"
+
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.
 class TempDir {
@@ -11,7 +13,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  ulmaro::NativePath native() const { return ulmaro::NativePath(path_); }
+  ulmaro::NativePath operator/(const std::string& name) const { return ulmaro::NativePath(path_ + "/" + name); }
 
   void WriteFile(const std::string& name, const std::string& content, int mode = 0644) const;
   std::string ReadFile(const std::string& name) const;

@@ -143,7 +143,7 @@ class ApplicationTest : public QObject {
     ulmaro::RunSummary done, undone;
     done.id = "20261213-070000-000001";
     done.time = "2026-12-13T07:00:00.000001Z";
-    done.directory = "/tmp/照片";
+    done.directory = ulmaro::NativePath("/tmp/照片");
     done.rows = done.renamed = 3;
     done.end = ulmaro::RunEnd::Complete;
     undone = done;

@@ -25,6 +25,7 @@
 #include "TempDir.h"
 #include <unistd.h>
 #include "app/Application.h"
+#include "app/NativeText.h"
 #include "app/Unit1.h"
 #include "app/Widgets.h"
 #include "app/Unit2.h"
@@ -242,7 +243,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Column(w, 0), (QStringList{"x.txt", "我的文件.bmp", "x.txt", "我的文件.bmp"}));
     QVERIFY(w.ChangeDirectory(*dir_ / "sub"));
     w.Button1->click();
-    QCOMPARE(Column(w, 2).last(), QString::fromStdString(*dir_ / "sub"));
+    QCOMPARE(Column(w, 2).last(), ShownNative(*dir_ / "sub"));
     QCOMPARE(Column(w, 2).first(), QString::fromStdString(dir_->path()));
     // Nothing selected: nothing added, texts still written.
     w.Button4->click();
@@ -302,7 +303,7 @@ class MainWindowTest : public QObject {
         sub = w.DirectoryListBox1->item(i);
     QVERIFY(sub);
     emit w.DirectoryListBox1->itemActivated(sub);
-    QCOMPARE(w.CurrentDirectory(), QString::fromStdString(*dir_ / "子目录"));
+    QCOMPARE(w.CurrentDirectory(), ShownNative(*dir_ / "子目录"));
     QVERIFY(FileRow(w, "inner.txt") >= 0);
     // The first item is the root; opening it shows "/" without [.] and [..].
     emit w.DirectoryListBox1->itemActivated(w.DirectoryListBox1->item(0));
@@ -359,7 +360,7 @@ class MainWindowTest : public QObject {
     QVERIFY(w.ListView1->columnWidth(QueueModel::OriginalColumn) > original + 50);
     QCOMPARE(w.ListView1->columnWidth(QueueModel::PathColumn), path);
     QCOMPARE(Cell(w, 0, QueueModel::OriginalColumn, Qt::ToolTipRole).toString(),
-             QString::fromStdString(*dir_ / "a-rather-long-file-name-that-the-column-cannot-hold.txt"));
+             ShownNative(*dir_ / "a-rather-long-file-name-that-the-column-cannot-hold.txt"));
     QCOMPARE(Cell(w, 0, QueueModel::PathColumn, Qt::ToolTipRole).toString(),
              QString::fromStdString(dir_->path()));
   }
@@ -418,7 +419,7 @@ class MainWindowTest : public QObject {
     w.RefreshBrowser();
     QVERIFY(FileRow(w, ".a.txt") >= 0);
     QVERIFY(w.ChangeDirectory(*dir_ / "src"));
-    QVERIFY(w.ChangeDirectory(dir_->path()));
+    QVERIFY(w.ChangeDirectory(dir_->native()));
     QVERIFY(FileRow(w, ".a.txt") < 0);
   }
 
@@ -840,7 +841,7 @@ class MainWindowTest : public QObject {
   void historyUndoesAnEarlierRun() {
     TForm1& w = Window({"a1.txt", "a2.txt", "c.txt"});
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(*dir_ / ".history-state"));
+    qputenv("XDG_STATE_HOME", NativeData(*dir_ / ".history-state"));
     const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", saved); });
     w.Button40->click();  // nothing journaled yet
     QCOMPARE(dialogs_->messages.size(), 1);
@@ -879,7 +880,7 @@ class MainWindowTest : public QObject {
   void noRunWithoutAJournal() {
     TForm1& w = Window({"a1.txt", "state"});
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(*dir_ / "state"));  // a file: no journal
+    qputenv("XDG_STATE_HOME", NativeData(*dir_ / "state"));  // a file: no journal
     w.Button1->click();
     w.LabeledEdit4->setText(QStringLiteral("a"));
     w.LabeledEdit5->setText(QStringLiteral("b"));
@@ -994,7 +995,7 @@ class MainWindowTest : public QObject {
     dialogs_->saveAnswer.reset();  // cancelled
     w.Button9->click();
     QCOMPARE(w.Status(), QStringLiteral("文件导出完毕！"));
-    dialogs_->saveAnswer = QString::fromStdString(*dir_ / "list.txt");
+    dialogs_->saveAnswer = ShownNative(*dir_ / "list.txt");
     w.Button9->click();
     QCOMPARE(QString::fromStdString(dir_->ReadFile("list.txt.txt")),
              QStringLiteral("a.txt            ") + QString::fromStdString(dir_->path()) + "\r\n");
@@ -1005,23 +1006,22 @@ class MainWindowTest : public QObject {
 
     w.Button23->click();
     QCOMPARE(dialogs_->messages.last(), QStringLiteral("原串列表没有内容,不能导出文件!"));
-    w.oldStrings().Append({"x", "", "中"});
-    w.oldStrings().rows().back() = *Utf8ToGb("中");
-    dialogs_->saveAnswer = QString::fromStdString(*dir_ / "old");
+    w.oldStrings().Append({"x", "", *Utf8ToGb("中")});
+    dialogs_->saveAnswer = ShownNative(*dir_ / "old");
     w.SetStatus(QStringLiteral("s"));
     w.Button23->click();
     QCOMPARE(w.Status(), QStringLiteral("s"));
-    dialogs_->openAnswer = QString::fromStdString(*dir_ / "old.txt");
+    dialogs_->openAnswer = ShownNative(*dir_ / "old.txt");
     w.Button25->click();
     QCOMPARE(w.newStrings().rows(), w.oldStrings().rows());
 
-    dialogs_->openAnswer = QString::fromStdString(*dir_ / "missing.txt");
+    dialogs_->openAnswer = ShownNative(*dir_ / "missing.txt");
     w.Button22->click();
     QCOMPARE(dialogs_->errors.size(), 1);
 
     // A file that cannot be written: the error box, and the queue export
     // leaves its processing text.
-    dialogs_->saveAnswer = QString::fromStdString(*dir_ / "no-such-dir/list");
+    dialogs_->saveAnswer = ShownNative(*dir_ / "no-such-dir/list");
     w.Button9->click();
     QCOMPARE(dialogs_->errors.size(), 2);
     QCOMPARE(w.Status(), QStringLiteral("正在处理中..."));

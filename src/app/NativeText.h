@@ -1,0 +1,29 @@
+#pragma once
+// Native names and paths at the window's edge: what the toolkit shows and
+// hands over as QString, what the file system takes as NativePath.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include "platform/NativePath.h"
+#include "text/Codec.h"
+
+// A path the user typed or a dialog returned.
+inline ulmaro::NativePath NativeOf(const QString& path) {
+  return ulmaro::NativePath(QFile::encodeName(path).toStdString());
+}
+
+// For display: bytes that are not UTF-8 show as U+FFFD, so never convert
+// the shown text back; keep the NativePath (NativeData) instead.
+inline QString ShownNative(ulmaro::NativeView native) {
+  return QString::fromStdString(ulmaro::Utf8Lossy(native.bytes()));
+}
+
+// The exact bytes, kept in an item's data, and back.
+inline QByteArray NativeData(ulmaro::NativeView native) {
+  return QByteArray(native.bytes().data(), static_cast<qsizetype>(native.size()));
+}
+inline ulmaro::NativePath NativeOfData(const QByteArray& data) {
+  return ulmaro::NativePath(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+}
