@@ -39,15 +39,16 @@ bool ReadAt(int fd, std::uint64_t offset, std::uint64_t length, std::string& out
 
 }  // namespace
 
-std::string DefaultJournalDirectory() {
+NativePath DefaultJournalDirectory() {
   // Relative values are invalid by the XDG rules and are ignored.
   const char* state = std::getenv("XDG_STATE_HOME");
   const std::string base =
       state && state[0] == '/' ? std::string(state) : HomeDirectory() + "/.local/state";
-  return base + "/ulmaro/journal";
+  return NativePath(base + "/ulmaro/journal");
 }
 
-bool MakePrivateDirectory(const std::string& dir, std::string* error) {
+bool MakePrivateDirectory(const NativePath& native, std::string* error) {
+  const std::string& dir = native.bytes();
   for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
     const std::string part = dir.substr(0, slash);
     if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -72,7 +73,7 @@ bool MakePrivateDirectory(const std::string& dir, std::string* error) {
   return true;
 }
 
-std::unique_ptr<AppendOnlyFile> AppendOnlyFile::Create(const std::string& path, int* error) {
+std::unique_ptr<AppendOnlyFile> AppendOnlyFile::Create(const NativePath& path, int* error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
                         0600);
   if (fd < 0) {
@@ -98,10 +99,10 @@ bool AppendOnlyFile::Append(std::string_view data) {
 
 bool AppendOnlyFile::Sync() { return ::fdatasync(fd_) == 0; }
 
-std::optional<std::vector<std::string>> ListRegularFiles(const std::string& dir) {
+std::optional<std::vector<NativeName>> ListRegularFiles(const NativePath& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return std::nullopt;
-  std::vector<std::string> out;
+  std::vector<NativeName> out;
   const int dfd = ::dirfd(d);
   while (dirent* e = ::readdir(d)) {
     if (e->d_name[0] == '.') continue;
@@ -113,7 +114,7 @@ std::optional<std::vector<std::string>> ListRegularFiles(const std::string& dir)
   return out;
 }
 
-std::optional<OwnFileText> ReadOwnFile(const std::string& path, std::uint64_t headBytes,
+std::optional<OwnFileText> ReadOwnFile(const NativePath& path, std::uint64_t headBytes,
                                        std::uint64_t tailBytes, std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   auto fail = [&](const char* why) -> std::optional<OwnFileText> {
@@ -141,6 +142,6 @@ std::optional<OwnFileText> ReadOwnFile(const std::string& path, std::uint64_t he
   return text;
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const NativePath& path) { return ::unlink(path.c_str()) == 0; }
 
 }  // namespace ulmaro

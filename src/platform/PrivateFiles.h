@@ -10,22 +10,24 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/NativePath.h"
+
 namespace ulmaro {
 
 // $XDG_STATE_HOME/ulmaro/journal when XDG_STATE_HOME is an absolute path,
 // else $HOME/.local/state/ulmaro/journal (HOME from the password database
 // when unset).
-std::string DefaultJournalDirectory();
+NativePath DefaultJournalDirectory();
 
 // Creates `dir` and its missing parents with mode 0700 and narrows `dir`
 // itself to 0700. False with a reason when it cannot.
-bool MakePrivateDirectory(const std::string& dir, std::string* error);
+bool MakePrivateDirectory(const NativePath& dir, std::string* error);
 
 class AppendOnlyFile {
  public:
   // A new file with mode 0600; never opens an existing one. Returns null and
   // sets `error` (an errno value) when the file cannot be created.
-  static std::unique_ptr<AppendOnlyFile> Create(const std::string& path, int* error);
+  static std::unique_ptr<AppendOnlyFile> Create(const NativePath& path, int* error);
   ~AppendOnlyFile();
   AppendOnlyFile(const AppendOnlyFile&) = delete;
   AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
@@ -40,7 +42,7 @@ class AppendOnlyFile {
 };
 
 // Names of the regular files in `dir`, nullopt when it cannot be read.
-std::optional<std::vector<std::string>> ListRegularFiles(const std::string& dir);
+std::optional<std::vector<NativeName>> ListRegularFiles(const NativePath& dir);
 
 // A regular file of this user, read whole or by its two ends.
 struct OwnFileText {
@@ -52,9 +54,9 @@ struct OwnFileText {
 // Reads at most `headBytes` from the start and `tailBytes` from the end;
 // the whole file when it is no longer than both together. Refuses (nullopt,
 // with a reason) anything that is not a regular file owned by this user.
-std::optional<OwnFileText> ReadOwnFile(const std::string& path, std::uint64_t headBytes,
+std::optional<OwnFileText> ReadOwnFile(const NativePath& path, std::uint64_t headBytes,
                                        std::uint64_t tailBytes, std::string* error);
 
-bool RemoveFile(const std::string& path);
+bool RemoveFile(const NativePath& path);
 
 }  // namespace ulmaro

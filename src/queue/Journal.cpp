@@ -106,16 +106,20 @@ Stamp Now() {
   return {id, time, secs};
 }
 
-void Prune(const std::string& dir, std::size_t keep) {
+// The file of run `id` (ids are ASCII, so native as they are).
+NativePath RunFile(const NativePath& dir, const std::string& id) {
+  return JoinPath(dir, NativeName(id + std::string(kExtension)));
+}
+
+void Prune(const NativePath& dir, std::size_t keep) {
   const auto files = ListRegularFiles(dir);
   if (!files) return;
   std::vector<std::string> ids;
   for (const auto& f : *files)
-    if (auto id = RunIdOf(f)) ids.push_back(std::move(*id));
+    if (auto id = RunIdOf(f.view())) ids.push_back(std::move(*id));
   if (ids.size() <= keep) return;
   std::sort(ids.begin(), ids.end(), OlderId);
-  for (std::size_t i = 0; i + keep < ids.size(); ++i)
-    RemoveFile(dir + "/" + ids[i] + std::string(kExtension));
+  for (std::size_t i = 0; i + keep < ids.size(); ++i) RemoveFile(RunFile(dir, ids[i]));
 }
 
 const char* ReasonOf(RenameStatus s) {
@@ -205,7 +209,7 @@ std::vector<std::string_view> CompleteLines(std::string_view text) {
   return lines;
 }
 
-std::optional<JournalRun> ParseRun(std::string_view text, const std::string& file,
+std::optional<JournalRun> ParseRun(std::string_view text, const NativePath& file,
                                    const std::string& expectedId, std::string* reason) {
   auto fail = [&](const std::string& why) -> std::optional<JournalRun> {
     if (reason) *reason = why;
@@ -298,7 +302,7 @@ RunSummary Summarize(const JournalRun& run) {
 // The summary from the header, the first row and the end record alone, so
 // that listing 100 runs of 100,000 rows stays quick; nullopt when the file
 // has no end record (or is small), and the whole file must be read.
-std::optional<RunSummary> QuickSummary(const OwnFileText& text, const std::string& file,
+std::optional<RunSummary> QuickSummary(const OwnFileText& text, const NativePath& file,
                                        const std::string& id) {
   if (text.whole) return std::nullopt;
   const auto headLines = CompleteLines(text.head);
@@ -337,30 +341,31 @@ std::optional<RunSummary> QuickSummary(const OwnFileText& text, const std::strin
 // ---- writing ----
 
 Journal::Journal(FileSystem& fs, std::unique_ptr<AppendOnlyFile> file, std::string id,
-                 std::string path)
+                 NativePath path)
     : fs_(fs), file_(std::move(file)), id_(std::move(id)), path_(std::move(path)) {}
 
 Journal::~Journal() {
   if (!finished_) FinishAs("aborted");
 }
 
-std::unique_ptr<Journal> Journal::Begin(FileSystem& fs, const std::string& journalDir,
+std::unique_ptr<Journal> Journal::Begin(FileSystem& fs, const NativePath& journalDir,
                                         const RunHeader& header, std::string* error) {
   if (!MakePrivateDirectory(journalDir, error)) return nullptr;
   const Stamp stamp = Now();
   std::unique_ptr<AppendOnlyFile> file;
-  std::string id, path;
+  std::string id;
+  NativePath path;
   for (int k = 1; !file; ++k) {
     if (k > 99) {
-      if (error) *error = journalDir + ": " + std::strerror(EEXIST);
+      if (error) *error = journalDir.bytes() + ": " + std::strerror(EEXIST);
       return nullptr;
     }
     id = k == 1 ? stamp.id : stamp.id + "-" + std::to_string(k);
-    path = journalDir + "/" + id + std::string(kExtension);
+    path = RunFile(journalDir, id);
     int err = 0;
     file = AppendOnlyFile::Create(path, &err);
     if (!file && err != EEXIST) {
-      if (error) *error = path + ": " + std::strerror(err);
+      if (error) *error = path.bytes() + ": " + std::strerror(err);
       return nullptr;
     }
   }
@@ -385,7 +390,7 @@ std::unique_ptr<Journal> Journal::Begin(FileSystem& fs, const std::string& journ
   if (!file->Append(rec)) {
     const int err = errno;
     RemoveFile(path);
-    if (error) *error = path + ": " + std::strerror(err);
+    if (error) *error = path.bytes() + ": " + std::strerror(err);
     return nullptr;
   }
   Prune(journalDir, kJournalRunsKept);
@@ -488,9 +493,10 @@ bool Journal::FinishAs(const char* result) {
 
 // ---- reading ----
 
-std::optional<JournalRun> ReadJournalRun(const std::string& file, std::string* reason) {
-  const auto slash = file.rfind('/');
-  const auto id = RunIdOf(slash == std::string::npos ? file : file.substr(slash + 1));
+std::optional<JournalRun> ReadJournalRun(const NativePath& file, std::string* reason) {
+  const std::string_view path = file.view();
+  const auto slash = path.rfind('/');
+  const auto id = RunIdOf(slash == std::string_view::npos ? path : path.substr(slash + 1));
   if (!id) {
     if (reason) *reason = "not a journal file name";
     return std::nullopt;
@@ -500,17 +506,17 @@ std::optional<JournalRun> ReadJournalRun(const std::string& file, std::string* r
   return ParseRun(text->head, file, *id, reason);
 }
 
-std::vector<RunSummary> ListRuns(const std::string& journalDir,
+std::vector<RunSummary> ListRuns(const NativePath& journalDir,
                                  std::vector<std::string>* warnings) {
   std::vector<RunSummary> runs;
   const auto files = ListRegularFiles(journalDir);
   if (!files) return runs;
   for (const auto& name : *files) {
-    const std::string file = journalDir + "/" + name;
+    const NativePath file = JoinPath(journalDir, name);
     auto warn = [&](const std::string& why) {
-      if (warnings) warnings->push_back(file + ": " + why);
+      if (warnings) warnings->push_back(file.bytes() + ": " + why);
     };
-    const auto id = RunIdOf(name);
+    const auto id = RunIdOf(name.view());
     if (!id) {
       warn("not a journal file name");
       continue;

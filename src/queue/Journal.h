@@ -72,7 +72,7 @@ class Journal final : public RunObserver {
   // and prunes the oldest files beyond kJournalRunsKept. Null with a reason
   // when the journal cannot be written; renaming without it would break
   // the promise that every run can be undone, so callers should not run.
-  static std::unique_ptr<Journal> Begin(FileSystem& fs, const std::string& journalDir,
+  static std::unique_ptr<Journal> Begin(FileSystem& fs, const NativePath& journalDir,
                                         const RunHeader& header, std::string* error);
   ~Journal() override;  // an unfinished journal is finished as "aborted"
 
@@ -89,17 +89,18 @@ class Journal final : public RunObserver {
   bool Finish(bool stopped = false);
 
   const std::string& Id() const { return id_; }
-  const std::string& FilePath() const { return path_; }
+  const NativePath& FilePath() const { return path_; }
   std::size_t Renamed() const { return renamed_; }
 
  private:
-  Journal(FileSystem& fs, std::unique_ptr<AppendOnlyFile> file, std::string id, std::string path);
+  Journal(FileSystem& fs, std::unique_ptr<AppendOnlyFile> file, std::string id, NativePath path);
   bool Write(const std::string& record);
   bool FinishAs(const char* result);
 
   FileSystem& fs_;
   std::unique_ptr<AppendOnlyFile> file_;
-  std::string id_, path_;
+  std::string id_;
+  NativePath path_;
   NativePath lastDir_;
   std::string outcome_;  // records not yet written, then the record being written
   std::size_t rows_ = 0, renamed_ = 0, failed_ = 0;
@@ -130,7 +131,9 @@ struct JournalBackup {
 enum class RunEnd { Complete, Stopped, Aborted, Interrupted };  // Interrupted: no end record
 
 struct JournalRun {
-  std::string id, file, time, version, frontend, rule, undoes;
+  std::string id;
+  NativePath file;
+  std::string time, version, frontend, rule, undoes;
   std::int64_t unixTime = 0;
   std::vector<JournalRow> rows;
   std::vector<JournalBackup> backups;
@@ -139,10 +142,12 @@ struct JournalRun {
 
 // Reads and checks one journal file; nullopt with a reason when it cannot
 // be trusted.
-std::optional<JournalRun> ReadJournalRun(const std::string& file, std::string* reason);
+std::optional<JournalRun> ReadJournalRun(const NativePath& file, std::string* reason);
 
 struct RunSummary {
-  std::string id, file, time, frontend, rule;
+  std::string id;
+  NativePath file;
+  std::string time, frontend, rule;
   std::int64_t unixTime = 0;
   NativePath directory;  // of the first row; empty when the run has none
   std::size_t rows = 0, renamed = 0, failed = 0;  // rows without outcome: the rest
@@ -153,7 +158,7 @@ struct RunSummary {
 
 // Every trustworthy run in the directory, newest first. Each skipped file
 // adds a warning ("<file>: <reason>"). A missing directory lists nothing.
-std::vector<RunSummary> ListRuns(const std::string& journalDir,
+std::vector<RunSummary> ListRuns(const NativePath& journalDir,
                                  std::vector<std::string>* warnings);
 
 // The run whose id is `id` or starts with it (when only one does); the

@@ -104,7 +104,7 @@ UndoReport UndoJournalRun(FileSystem& fs, const JournalRun& run, const UndoOptio
   return report;
 }
 
-UndoReport UndoRun(FileSystem& fs, const std::string& journalDir, const std::string& runId,
+UndoReport UndoRun(FileSystem& fs, const NativePath& journalDir, const std::string& runId,
                    const UndoOptions& options, std::vector<std::string>* warnings) {
   UndoReport report;
   const auto runs = ListRuns(journalDir, warnings);
@@ -121,7 +121,7 @@ UndoReport UndoRun(FileSystem& fs, const std::string& journalDir, const std::str
   std::string reason;
   const auto run = ReadJournalRun(summary->file, &reason);
   if (!run) {
-    report.error = summary->file + ": " + reason;
+    report.error = summary->file.bytes() + ": " + reason;
     if (warnings) warnings->push_back(report.error);
     return report;
   }
@@ -158,7 +158,8 @@ UndoReport UndoRun(FileSystem& fs, const std::string& journalDir, const std::str
   }
   report = UndoJournalRun(fs, *run, options, journal.get());
   report.undoRunId = journal->Id();
-  if (!journal->Finish(report.stopped)) report.error = journal->FilePath() + ": the journal could not be completed";
+  if (!journal->Finish(report.stopped))
+    report.error = journal->FilePath().bytes() + ": the journal could not be completed";
   return report;
 }
 

@@ -69,7 +69,7 @@ struct UndoOptions {
 // Undoes the run `runId` of the journal in `journalDir` (the newest run
 // when empty; a unique prefix of an id is enough). Warnings about journal
 // files that were skipped are added to `warnings`.
-UndoReport UndoRun(FileSystem& fs, const std::string& journalDir, const std::string& runId,
+UndoReport UndoRun(FileSystem& fs, const NativePath& journalDir, const std::string& runId,
                    const UndoOptions& options, std::vector<std::string>* warnings = nullptr);
 
 // The same for a run already read, recording into `journal` (may be null

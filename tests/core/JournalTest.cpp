@@ -60,7 +60,7 @@ class JournalTest : public ::testing::Test {
   }
 
   TempDir state_;
-  std::string journalDir_;
+  NativePath journalDir_;
   PosixFileSystem fs_;
 
  private:
@@ -115,7 +115,7 @@ TEST_F(JournalTest, OddNamesRoundTripExactlyAndUndo) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(j->FilePath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(j->FilePath().rfind(state_.path() + "/ulmaro/journal/", 0), 0u);
+  EXPECT_EQ(j->FilePath().bytes().rfind(state_.path() + "/ulmaro/journal/", 0), 0u);
 
   std::string reason;
   const auto run = ReadJournalRun(j->FilePath(), &reason);
@@ -135,7 +135,7 @@ TEST_F(JournalTest, OddNamesRoundTripExactlyAndUndo) {
   EXPECT_EQ(run->backups[0].to, d / "bak\xFF");
 
   // Each record is one line a script can split on.
-  std::ifstream in(j->FilePath(), std::ios::binary);
+  std::ifstream in(j->FilePath().bytes(), std::ios::binary);
   std::string line;
   int lines = 0;
   while (std::getline(in, line)) ++lines;
@@ -390,7 +390,7 @@ TEST_F(JournalTest, KilledRunIsUndoneToExactlyTheStartingNames) {
       EXPECT_EQ(runs[0].end, RunEnd::Interrupted);
       if (round % 2 == 1) {
         // A record cut short by the kill (a full disk can do this too).
-        std::ofstream(runs[0].file, std::ios::app | std::ios::binary) << "{\"op\":\"renamed\",\"ro";
+        std::ofstream(runs[0].file.bytes(), std::ios::app | std::ios::binary) << "{\"op\":\"renamed\",\"ro";
       }
     }
     if (round < 6) {
@@ -407,8 +407,8 @@ TEST_F(JournalTest, KilledRunIsUndoneToExactlyTheStartingNames) {
 
 TEST_F(JournalTest, KeepsTheNewestHundredRuns) {
   FakeFileSystem fake;
-  std::filesystem::create_directories(journalDir_);
-  std::ofstream(journalDir_ + "/README") << "not ours, never pruned";
+  std::filesystem::create_directories(journalDir_.bytes());
+  std::ofstream(journalDir_.bytes() + "/README") << "not ours, never pruned";
   std::string first;
   for (int i = 0; i < 105; ++i) {
     auto j = Begin(fake);
@@ -432,7 +432,7 @@ TEST_F(JournalTest, KeepsTheNewestHundredRuns) {
   EXPECT_EQ(runs[0].directory, "/d"_native);
   for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_LT(runs[i].id, runs[i - 1].id);
   EXPECT_FALSE(FindRun(runs, first));
-  EXPECT_TRUE(std::filesystem::exists(journalDir_ + "/README"));
+  EXPECT_TRUE(std::filesystem::exists(journalDir_.bytes() + "/README"));
   EXPECT_EQ(warnings.size(), 1u);
 }
 
@@ -445,11 +445,11 @@ TEST_F(JournalTest, ForeignAndCorruptFilesAreSkippedWithAWarning) {
   const std::string good = j->Id();
   std::string text;
   {
-    std::ifstream in(j->FilePath(), std::ios::binary);
+    std::ifstream in(j->FilePath().bytes(), std::ios::binary);
     text.assign(std::istreambuf_iterator<char>(in), {});
   }
   const auto put = [&](const std::string& id, const std::string& content) {
-    std::ofstream(journalDir_ + "/" + id + ".jsonl", std::ios::binary) << content;
+    std::ofstream(journalDir_.bytes() + "/" + id + ".jsonl", std::ios::binary) << content;
   };
   const std::string header = text.substr(0, text.find('\n') + 1);
   const auto swapId = [&](std::string s, const std::string& id) {
@@ -580,7 +580,7 @@ TEST_F(JournalTest, ALongRunTakesIdentitiesFromOneListingAndUndoesThroughChains)
   EXPECT_EQ(d.ReadFile("y"), "1");
   const auto listing = fs_.ListDirectory(d.native());
   if (fs_.ListingIdentity(d.native(), listing->front())) {
-    std::ifstream in(j->FilePath());
+    std::ifstream in(j->FilePath().bytes());
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"born-by\""), std::string::npos);
   }
