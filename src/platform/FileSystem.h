@@ -126,7 +126,8 @@ class StringRewriteIo final : public RewriteIo {
 class DirectoryRenamer {
  public:
   virtual ~DirectoryRenamer() = default;
-  // RenameNoReplace for two plain names (no "/") of the directory.
+  // RenameNoReplace for two plain names (no "/") of the directory. Views,
+  // so that a run hands over the names it holds without a copy.
   virtual RenameStatus Rename(NativeZView from, NativeZView to) = 0;
 };
 
@@ -257,6 +258,5 @@ FileSystem& SystemFileSystem();
 
 // The status of a rename the system refused with errno `e`.
 RenameStatus RenameStatusOfErrno(int e);
-
 
 }  // namespace ulmaro
