@@ -79,6 +79,7 @@ class NativeZView {
   NativeZView(const NativePath& path) : data_(path.c_str()), size_(path.size()) {}  // NOLINT
   // Bytes the caller knows to be native as they are (an ASCII text).
   explicit NativeZView(const std::string& bytes) : data_(bytes.c_str()), size_(bytes.size()) {}
+  explicit NativeZView(std::string&&) = delete;  // would dangle
 
   const char* c_str() const { return data_; }
   std::string_view bytes() const { return {data_, size_}; }
