@@ -204,9 +204,11 @@ std::size_t TForm1::QueuePaths(const std::vector<NativePath>& paths) {
 
 void TForm1::KeepRenamedShown(const std::vector<std::pair<Bytes, Bytes>>& renamed) {
   for (const auto& [dir, name] : renamed) {
+    // A leading "." is the same byte in both encodings: only hidden names
+    // are converted.
+    if (name.empty() || name.front() != '.') continue;
     const auto nativeDir = GbToNative(dir);
     const auto nativeName = GbToNative(name);
-    if (!nativeName || !IsHiddenName(*nativeName)) continue;
     if (nativeDir && nativeName) browser_->KeepShown(*nativeDir, *nativeName);
   }
 }
