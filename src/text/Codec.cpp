@@ -120,9 +120,17 @@ std::string Utf8Lossy(std::string_view bytes) {
 }
 
 std::optional<NativePath> GbToNative(std::string_view gb) {
-  auto utf8 = GbToUtf8(gb);
-  if (!utf8) return std::nullopt;
-  return NativePath(std::move(*utf8));
+  // Built in place (one object returned on every path), so the name is not
+  // moved from one string to the next.
+  std::optional<NativePath> native;
+  if (IsAscii(gb)) {
+    native.emplace(gb);
+    return native;
+  }
+  std::string utf8;
+  std::size_t bad = 0;
+  if (ToUtf8().Convert(gb, utf8, bad)) native.emplace(std::move(utf8));
+  return native;
 }
 
 std::optional<Bytes> NativeToGb(NativeView native) { return Utf8ToGb(native.bytes()); }
