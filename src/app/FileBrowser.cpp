@@ -214,8 +214,9 @@ std::vector<QueueItem> FileBrowser::QueueRows(bool selectedOnly) {
       chosen[static_cast<std::size_t>(i.row())] = true;
   std::vector<QueueItem> rows;
   rows.reserve(static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), true)));
+  const QueueDirectory dir = QueueDirectoryOf(directory_);
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (chosen[i] && IsRealEntry(entries[i].text))
-      rows.push_back(MakeQueueItem(fs_, entries[i], directory_));
+      rows.push_back(MakeQueueItem(fs_, entries[i], dir));
   return rows;
 }

@@ -1129,8 +1129,9 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   RenameQueue rows;
   entries.reserve(o.positional.size() - firstPath);
   rows.reserve(o.positional.size() - firstPath);
-  // PATHs mostly share a directory: it is converted once per run of them.
-  Bytes dirGb;
+  // PATHs mostly share a directory: it is converted once per run of them,
+  // and its rows share that copy.
+  SharedBytes dirGb;
   bool dirExact = true;
   KindLookup kinds(fs);
   PathSplitter paths(fs, kinds);
@@ -1138,7 +1139,7 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
     const std::string_view p = o.positional[i];  // a PATH is native as given
     const auto e = paths.Of(NativeView(p));
     if (!e) return BadUsage(err, "not an entry: " + EscapeNative(p));
-    if (paths.DirectoryChanged()) dirGb = NativeToGbMarked(paths.dir(), dirExact);
+    if (paths.DirectoryChanged()) dirGb = SharedBytes(NativeToGbMarked(paths.dir(), dirExact));
     QueueItem& item = rows.emplace_back();
     bool nameExact;
     item.Path = dirGb;

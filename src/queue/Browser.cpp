@@ -156,11 +156,16 @@ Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry) {
   return name;
 }
 
-QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const NativePath& dir) {
+QueueDirectory QueueDirectoryOf(const NativePath& dir) {
+  QueueDirectory d;
+  d.text = NativeToGbMarked(dir, d.exact);
+  return d;
+}
+
+QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const QueueDirectory& dir) {
   QueueItem item;
-  bool pathExact;
-  item.Path = NativeToGbMarked(dir, pathExact);
-  item.Undecodable = !pathExact || !entry.decodable;
+  item.Path = dir.text;
+  item.Undecodable = !dir.exact || !entry.decodable;
   if (entry.decodable) {
     item.OriginalName = QueueNameOfEntry(fs, entry.text);
   } else {

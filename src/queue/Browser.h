@@ -44,8 +44,15 @@ bool IsRealEntry(std::string_view entry);
 // and last byte (which turns "[docs]" into "docs").
 Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry);
 
+// A directory as queue rows hold it: converted once, shared by its rows.
+struct QueueDirectory {
+  SharedBytes text;    // GB18030, with replacement marks where not exact
+  bool exact = false;  // the native name converts exactly
+};
+QueueDirectory QueueDirectoryOf(const NativePath& dir);
+
 // The row for an entry shown in directory `dir`.
-QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const NativePath& dir);
+QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const QueueDirectory& dir);
 
 // --- Paths of the directory list and the drive box ---
 

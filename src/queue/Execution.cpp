@@ -132,7 +132,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   // Rows of one directory come in runs: the directory is converted and
   // opened once for the whole run (no row renames its own directory, so the
   // handle names the same one its path would).
-  const Bytes* runPath = nullptr;
+  const SharedBytes* runPath = nullptr;
   std::optional<NativePath> dir;
   std::unique_ptr<DirectoryRenamer> renamer;
   // The native names of rows [planStart, planStart + plan.size()), planned

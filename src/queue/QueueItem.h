@@ -30,7 +30,9 @@ enum class RowResult : std::uint8_t { None, Succeeded, Failed };
 struct QueueItem {
   Bytes OriginalName;  // bare name inside Path
   Bytes NewName;       // written by the rules
-  Bytes Path;          // directory, no trailing "/" except the root "/"
+  // Directory, no trailing "/" except the root "/"; rows of one directory
+  // share one copy when they are given the same SharedBytes.
+  SharedBytes Path;
   RowResult Result = RowResult::None;
   // The name or directory on disk is not valid UTF-8, so OriginalName shows
   // it with replacement marks; such a row is never renamed.

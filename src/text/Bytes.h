@@ -4,12 +4,51 @@
 // 0-based offsets and say so.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace ulmaro {
 
 using Bytes = std::string;
+
+// A text that many rows hold alike (the directory of a queue row): one copy
+// for all who were given the same one, and a pointer each.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  SharedBytes(Bytes text) : p_(std::make_shared<const Bytes>(std::move(text))) {}
+  SharedBytes(const char* text) : SharedBytes(Bytes(text)) {}
+
+  const Bytes& str() const { return p_ ? *p_ : Empty(); }
+  operator const Bytes&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  bool empty() const { return str().empty(); }
+  std::size_t size() const { return str().size(); }
+
+  friend bool operator==(const SharedBytes& a, const SharedBytes& b) {
+    return a.p_ == b.p_ || a.str() == b.str();
+  }
+  friend bool operator==(const SharedBytes& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const SharedBytes& a, const Bytes& b) { return a.str() == b; }
+  friend bool operator==(const SharedBytes& a, const char* b) { return a.str() == b; }
+  friend Bytes operator+(const SharedBytes& a, std::string_view b) {
+    Bytes out;
+    out.reserve(a.size() + b.size());
+    return out.append(a.str()).append(b);
+  }
+  friend Bytes operator+(const SharedBytes& a, const char* b) { return a + std::string_view(b); }
+  friend Bytes operator+(const SharedBytes& a, const Bytes& b) { return a + std::string_view(b); }
+  friend Bytes operator+(const Bytes& a, const SharedBytes& b) { return a + b.str(); }
+  friend Bytes operator+(const char* a, const SharedBytes& b) { return a + b.str(); }
+
+ private:
+  static const Bytes& Empty() {
+    static const Bytes empty;
+    return empty;
+  }
+  std::shared_ptr<const Bytes> p_;
+};
 
 // A byte that starts a multi-byte character (0x81..0xFE).
 inline bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }

@@ -151,7 +151,7 @@ TEST(QueueNames, UndecodableDiskNameIsMarkedAndKeptApart) {
   ASSERT_EQ(list->size(), 3u);
   const FileListEntry& e = list->back();
   EXPECT_FALSE(e.decodable);
-  const QueueItem item = MakeQueueItem(in.fs, e, d.native());
+  const QueueItem item = MakeQueueItem(in.fs, e, QueueDirectoryOf(d.native()));
   EXPECT_TRUE(item.Undecodable);
   EXPECT_EQ(item.OriginalName, G("bad\xEF\xBF\xBD.txt"));
   EXPECT_EQ(item.Path, *Utf8ToGb(d.path()));
