@@ -66,6 +66,12 @@ void QueueModel::FinishJudging() {
   JudgeQueue(rows_, fs_);
 }
 
+RenameQueue& QueueModel::RowsForRun() {
+  pending_ = false;
+  idle_->stop();
+  return rows_;
+}
+
 void QueueModel::NamesRewritten(const Judging& judging) {
   pending_ = false;
   idle_->stop();

@@ -126,6 +126,9 @@ class QueueModel : public VectorTableModel<ulmaro::QueueItem> {
   void NamesRewritten(const ulmaro::Judging& judging);
   // Judges the rows not judged yet.
   void FinishJudging();
+  // The rows for a run that replaces every verdict with a result: verdicts
+  // not judged yet are left so.
+  ulmaro::RenameQueue& RowsForRun();
 
  protected:
   void Settle() override { FinishJudging(); }

@@ -16,6 +16,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 #include "app/FileBrowser.h"
@@ -86,13 +87,18 @@ void TForm1::SetStatus(const QString& text) {
 QString TForm1::Status() const { return StatusText->text(); }
 
 ProgressFn TForm1::ProgressToStatus() {
-  // The text changes a hundred times at most; build it only then.
-  return [this, last = std::size_t(-1)](std::size_t done, std::size_t total) mutable {
+  // The text changes a hundred times at most; build it only then, and paint
+  // it at once (the run holds the event loop until it ends) at most every
+  // 40 ms: a fast run spends its time renaming, and the eye sees no more.
+  return [this, last = std::size_t(-1), painted = std::chrono::steady_clock::time_point()](
+             std::size_t done, std::size_t total) mutable {
     const std::size_t percent = done * 100 / total;
     if (percent == last) return;
     last = percent;
     SetStatus(Shown(ProgressText(done, total)));
-    // Paint it now: the run holds the event loop until it ends.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - painted < std::chrono::milliseconds(40) && done != total) return;
+    painted = now;
     StatusText->repaint();
   };
 }
@@ -293,17 +299,20 @@ QString TForm1::RuleInWords(const QObject* button) const {
 }
 
 void TForm1::Button15Click() {
-  RenameQueue& rows = queueModel_->rows();
-  if (rows.empty()) return;
+  // Every row's verdict gives way to its result: none is judged first.
+  if (queueModel_->RowsToRewrite().empty()) return;
   const auto journal = BeginJournal(RuleInWords(sender()));
   if (!journal) return;
+  RenameQueue& rows = queueModel_->RowsForRun();
   const auto report = ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus(), journal.get());
   FinishJournal(*journal);
   queueModel_->RowsChanged();
   ShowReport(report, rows);
   std::vector<std::pair<Bytes, Bytes>> renamed;
+  // Only names that start with "." need keeping shown: the rest are not copied.
   for (const QueueItem& r : rows)
-    if (r.Result == RowResult::Succeeded) renamed.emplace_back(r.Path, r.OriginalName);
+    if (r.Result == RowResult::Succeeded && !r.OriginalName.empty() && r.OriginalName.front() == '.')
+      renamed.emplace_back(r.Path, r.OriginalName);
   KeepRenamedShown(renamed);
   SetStatus(Shown(texts::AllDone()));
   RefreshBrowser();

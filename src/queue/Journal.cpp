@@ -18,15 +18,15 @@ namespace {
 void AppendId(std::string& out, const std::optional<FileId>& id) {
   if (!id) return;
   AppendJsonKey(out, "dev");
-  out += std::to_string(id->device);
+  AppendJsonNumber(out, id->device);
   AppendJsonKey(out, "ino");
-  out += std::to_string(id->inode);
+  AppendJsonNumber(out, id->inode);
   if (id->birth != 0) {
     AppendJsonKey(out, "birth");
-    out += std::to_string(id->birth);
+    AppendJsonNumber(out, id->birth);
   } else if (id->bornBy != 0) {
     AppendJsonKey(out, "born-by");
-    out += std::to_string(id->bornBy);
+    AppendJsonNumber(out, id->bornBy);
   }
 }
 
@@ -375,7 +375,7 @@ std::unique_ptr<Journal> Journal::Begin(FileSystem& fs, const NativePath& journa
   AppendJsonKey(rec, "time");
   AppendJsonText(rec, stamp.time);
   AppendJsonKey(rec, "unix");
-  rec += std::to_string(stamp.unix);
+  rec += std::to_string(stamp.unix);  // signed
   AppendJsonKey(rec, "version");
   AppendJsonText(rec, ULMARO_VERSION);
   AppendJsonKey(rec, "frontend");
@@ -415,7 +415,7 @@ bool Journal::BeforeRenames(std::span<const RenameIntent> intents) {
     const auto id = in.id ? *in.id : fs_.Identify(JoinPath(in.dir, in.from));
     rec += "{\"op\":\"rename\"";
     AppendJsonKey(rec, "row");
-    rec += std::to_string(row++);
+    AppendJsonNumber(rec, row++);
     if (row == 1 || in.dir != lastDir_) {
       AppendJsonKey(rec, "dir");
       AppendJsonName(rec, in.dir);
@@ -446,12 +446,12 @@ void Journal::AfterRename(RenameStatus status) {
     ++renamed_;
     rec += "\"renamed\"";
     AppendJsonKey(rec, "row");
-    rec += std::to_string(row);
+    AppendJsonNumber(rec, row);
   } else {
     ++failed_;
     rec += "\"failed\"";
     AppendJsonKey(rec, "row");
-    rec += std::to_string(row);
+    AppendJsonNumber(rec, row);
     AppendJsonKey(rec, "reason");
     AppendJsonText(rec, ReasonOf(status));
   }
@@ -479,11 +479,11 @@ bool Journal::FinishAs(const char* result) {
   std::string& rec = outcome_;
   rec += "{\"op\":\"end\"";
   AppendJsonKey(rec, "rows");
-  rec += std::to_string(rows_);
+  AppendJsonNumber(rec, rows_);
   AppendJsonKey(rec, "renamed");
-  rec += std::to_string(renamed_);
+  AppendJsonNumber(rec, renamed_);
   AppendJsonKey(rec, "failed");
-  rec += std::to_string(failed_);
+  AppendJsonNumber(rec, failed_);
   AppendJsonKey(rec, "result");
   AppendJsonText(rec, result);
   rec += "}\n";

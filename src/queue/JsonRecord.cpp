@@ -1,5 +1,6 @@
 #include "queue/JsonRecord.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "text/Codec.h"
@@ -214,15 +215,28 @@ class RecordParser {
 
 }  // namespace
 
-void AppendJsonKey(std::string& out, const char* key) {
-  out += ",\"";
-  out += key;
-  out += "\":";
+void AppendJsonKey(std::string& out, std::string_view key) {
+  out.append(",\"", 2).append(key).append("\":", 2);
+}
+
+void AppendJsonNumber(std::string& out, std::uint64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 void AppendJsonText(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
+  // Most names need no escape: their bytes go in at once.
+  const auto plain = [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c != 0x7F && c != '"' && c != '\\';
+  };
+  std::size_t run = 0;
+  while (run < text.size() && plain(text[run])) ++run;
+  out.append(text.data(), run);
+  text.remove_prefix(run);
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {

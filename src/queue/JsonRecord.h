@@ -15,7 +15,9 @@
 namespace ulmaro {
 
 // ,"key":  (the caller writes the opening brace and the first pair)
-void AppendJsonKey(std::string& out, const char* key);
+void AppendJsonKey(std::string& out, std::string_view key);
+// A count, in decimal.
+void AppendJsonNumber(std::string& out, std::uint64_t value);
 // A JSON string; control characters and DEL are \u-escaped.
 void AppendJsonText(std::string& out, std::string_view text);
 // A native name: a JSON string when valid UTF-8, else {"base64":"..."}.
