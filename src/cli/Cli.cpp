@@ -306,7 +306,8 @@ struct Options {
   const RuleSpec* rule = nullptr;
   std::map<std::string, std::string> values;  // name without "--" -> value ("" for flags)
   // MODE (convert) and the PATHs, inside the arguments (which outlive the run)
-  std::vector<std::string_view> positional;
+  // (a pointer each: a run may name a million PATHs)
+  std::vector<const char*> positional;
   bool help = false;
   bool has(const std::string& k) const { return values.count(k) > 0; }
 };
@@ -372,6 +373,7 @@ std::optional<Options> Parse(const Args& args, std::string& problem) {
       return std::nullopt;
     }
   }
+  o.positional.reserve(static_cast<std::size_t>(argc - std::min(optind, argc)));
   for (int i = optind; i < argc; ++i) o.positional.push_back(argv[static_cast<std::size_t>(i)]);
   return o;
 }
@@ -1129,6 +1131,8 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   RenameQueue rows;
   entries.reserve(o.positional.size() - firstPath);
   rows.reserve(o.positional.size() - firstPath);
+  // Only a preview checks the new names against the listing read here.
+  fs.KeepListings(!o.has("apply"));
   // PATHs mostly share a directory: it is converted once per run of them,
   // and its rows share that copy.
   SharedBytes dirGb;

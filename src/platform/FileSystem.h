@@ -147,6 +147,9 @@ class FileSystem {
   // when unreadable. An implementation may hand out the set of an earlier
   // call while it can tell the directory has not changed since.
   virtual std::shared_ptr<const NameSet> ListNames(const NativePath& dir);
+  // Whether ListDirectory also keeps what it read for a later ListNames
+  // (the default); a run that asks nothing twice spares that memory.
+  virtual void KeepListings(bool keep) { (void)keep; }
   virtual bool IsFile(const NativePath& path) = 0;       // exists, not a directory
   virtual bool IsDirectory(const NativePath& path) = 0;  // follows symbolic links
   virtual bool Exists(const NativePath& path) = 0;       // any entry, links not followed

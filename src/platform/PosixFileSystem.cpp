@@ -512,8 +512,8 @@ std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const Native
   std::vector<DirEntry> out;
   const int dfd = ::dirfd(d);
   struct stat dirStat;
-  const bool stamped = ::fstat(dfd, &dirStat) == 0;
-  auto names = std::make_shared<NameSet>();
+  const bool stamped = keepListings_ && ::fstat(dfd, &dirStat) == 0;
+  auto names = stamped ? std::make_shared<NameSet>() : nullptr;
   NativeName probe;
   while (true) {
     errno = 0;
@@ -527,8 +527,10 @@ std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const Native
       struct stat st;
       entry.isDirectory = ::fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
-    names->Append(entry.name);
-    if (probe.empty()) probe = SwapAsciiCase(entry.name);
+    if (names) {
+      names->Append(entry.name);
+      if (probe.empty()) probe = SwapAsciiCase(entry.name);
+    }
     out.push_back(std::move(entry));
   }
   // readdir ends with a null both at the end and on an error; only errno

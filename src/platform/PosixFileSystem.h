@@ -28,6 +28,7 @@ class PosixFileSystem : public FileSystem {
       : settleTime_(settleTime) {}
 
   std::shared_ptr<const NameSet> ListNames(const NativePath& dir) override;
+  void KeepListings(bool keep) override { keepListings_ = keep; }
   std::optional<std::vector<DirEntry>> ListDirectory(const NativePath& dir) override;
   bool IsFile(const NativePath& path) override;
   bool IsDirectory(const NativePath& path) override;
@@ -71,6 +72,7 @@ class PosixFileSystem : public FileSystem {
                    std::shared_ptr<const NameSet> names);
 
   std::chrono::nanoseconds settleTime_;
+  bool keepListings_ = true;
   std::mutex listingsMutex_;
   std::vector<KeptListing> listings_;  // the most recently listed last
 };
