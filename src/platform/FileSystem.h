@@ -251,6 +251,18 @@ class FileSystem {
   // with Changed; either way it stays untouched and no temporary remains.
   virtual FileStatus RewriteFile(const NativePath& path, const RewriteFn& transform) = 0;
 
+  // Runs `transform` over a regular file as RewriteFile does, in the same
+  // bounded memory, but only reads: what the transform writes is dropped.
+  // For previews that must decide as the run will. Returns the transform's
+  // answer, or why the file cannot be read. (This fallback reads the whole
+  // file.)
+  virtual FileStatus ReadThrough(const NativePath& path, const RewriteFn& transform) {
+    const auto whole = ReadFile(path);
+    if (!whole) return FileStatus::Failed;
+    StringRewriteIo io(*whole);
+    return transform(io);
+  }
+
   // Removes temporaries that earlier rewrites in `dir` left behind when they
   // were killed, as long as no process still holds them.
   virtual void RemoveStaleTemporaries(const NativePath& /*dir*/) {}

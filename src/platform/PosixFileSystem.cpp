@@ -830,6 +830,44 @@ std::optional<FileSystem::Prefix> PosixFileSystem::ReadPrefix(const NativePath& 
   return p;
 }
 
+namespace {
+
+// The file of a read-only pass: chunks read, whatever is written dropped.
+class ReadOnlyIo final : public RewriteIo {
+ public:
+  explicit ReadOnlyIo(const Opened& o) : o_(o) {}
+  std::optional<std::string_view> Read() override {
+    if (in_.empty()) in_.resize(1 << 20);
+    while (true) {
+      const ssize_t n = ::read(o_.file.fd, in_.data(), in_.size());
+      if (n >= 0) return std::string_view(in_.data(), static_cast<std::size_t>(n));
+      if (errno != EINTR) return std::nullopt;
+    }
+  }
+  bool Rewind() override { return ::lseek(o_.file.fd, 0, SEEK_SET) == 0; }
+  bool Write(std::string_view) override { return true; }
+  bool CopyOriginal(std::uint64_t, std::uint64_t) override { return true; }
+  std::uint64_t Size() const override { return static_cast<std::uint64_t>(o_.st.st_size); }
+
+ private:
+  const Opened& o_;
+  std::string in_;
+};
+
+}  // namespace
+
+FileStatus PosixFileSystem::ReadThrough(const NativePath& nativePath, const RewriteFn& transform) {
+  Opened o;
+  const FileStatus s = OpenRegular(nativePath.bytes(), o);
+  if (s != FileStatus::Done) return s;
+  ReadOnlyIo io(o);
+  try {
+    return transform(io);
+  } catch (const std::bad_alloc&) {
+    return FileStatus::TooLarge;
+  }
+}
+
 FileStatus PosixFileSystem::RewriteFile(const NativePath& nativePath, const RewriteFn& transform) {
   const std::string& path = nativePath.bytes();
   Opened o;

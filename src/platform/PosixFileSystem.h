@@ -46,6 +46,7 @@ class PosixFileSystem : public FileSystem {
   std::optional<Prefix> ReadPrefix(const NativePath& path, std::size_t maxBytes) override;
   bool WriteFileAtomic(const NativePath& path, const std::string& data) override;
   FileStatus RewriteFile(const NativePath& path, const RewriteFn& transform) override;
+  FileStatus ReadThrough(const NativePath& path, const RewriteFn& transform) override;
   void RemoveStaleTemporaries(const NativePath& dir) override;
 
   // How ListDirectory reads one entry; tests put a failing one in its place.

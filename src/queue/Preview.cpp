@@ -911,18 +911,26 @@ ContentPreview PreviewContent(const RenameQueue& queue, const std::vector<Pair>&
     const QueueItem& row = queue[i];
     if (isDirectory(i)) continue;
     const auto file = NativePathOf(row);
-    const auto content = file ? fs.ReadFile(*file) : std::nullopt;
-    if (!content) {
+    // The run's own pass, reading only and in the run's bounded memory, so
+    // the preview decides the encoding and counts exactly as the run will.
+    std::size_t replacements = 0;
+    const FileStatus status =
+        file ? fs.ReadThrough(*file,
+                              [&](RewriteIo& io) {
+                                return ReplaceInFile(io, pairs, nullptr, nullptr, kMaxLineBytes,
+                                                     &replacements);
+                              })
+             : FileStatus::Missing;
+    if (status == FileStatus::Done) {
+      p.changes.push_back({i, replacements});
+      continue;
+    }
+    // A file that cannot be read ends the preview, as it would end the run.
+    if (status != FileStatus::Unchanged && status != FileStatus::NotText &&
+        status != FileStatus::TooLarge) {
       p.error = texts::CannotRead(row.Path + "/" + row.OriginalName);
       return p;
     }
-    // The run's own pass over the bytes read, so the preview decides the
-    // encoding and counts exactly as the run will.
-    StringRewriteIo io(*content);
-    std::size_t replacements = 0;
-    if (ReplaceInFile(io, pairs, nullptr, nullptr, kMaxLineBytes, &replacements) != FileStatus::Done)
-      continue;
-    p.changes.push_back({i, replacements});
   }
   return p;
 }

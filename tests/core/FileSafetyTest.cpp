@@ -499,3 +499,31 @@ TEST(FileSafety, ARefusedRowGetsNoBackup) {
   }
   EXPECT_EQ(Names(d.path()), std::vector<std::string>{"a.txt"});
 }
+
+TEST(FileSafety, AReadOnlyPassReadsInChunksAndWritesNothing) {
+  TempDir d;
+  PosixFileSystem fs;
+  const std::string content(3 * (1 << 20) + 7, 'x');  // more than one chunk
+  d.WriteFile("big.txt", content);
+  ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0);
+  std::size_t first = 0, second = 0;
+  const auto count = [](RewriteIo& io, std::size_t& n) {
+    while (const auto chunk = io.Read()) {
+      if (chunk->empty()) return true;
+      n += chunk->size();
+    }
+    return false;
+  };
+  const FileStatus s = fs.ReadThrough(NativePath(d / "big.txt"), [&](RewriteIo& io) {
+    if (!count(io, first) || !io.Rewind() || !count(io, second)) return FileStatus::Failed;
+    io.Write("dropped");
+    return FileStatus::Done;
+  });
+  EXPECT_EQ(s, FileStatus::Done);
+  EXPECT_EQ(first, content.size());
+  EXPECT_EQ(second, content.size());
+  EXPECT_EQ(d.ReadFile("big.txt"), content);  // written is dropped
+  // A FIFO is refused without blocking on it.
+  EXPECT_EQ(fs.ReadThrough(NativePath(d / "fifo"), [](RewriteIo&) { return FileStatus::Done; }),
+            FileStatus::NotRegular);
+}
