@@ -614,7 +614,9 @@ std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<G
 std::optional<std::vector<Bytes>> ReadList(FileSystem& fs, const Options& o, const std::string& key,
                                            std::ostream& err) {
   const std::string& file = o.values.at(key);
-  const auto bytes = fs.ReadFile(NativePath(file));
+  // A list may come from a pipe (--old-list <(...)); lists stay far below this.
+  constexpr std::size_t kMaxListBytes = std::size_t{256} << 20;
+  const auto bytes = fs.ReadInput(NativePath(file), kMaxListBytes);
   if (!bytes) {
     err << "ulmaro-rename: cannot read " << EscapeNative(file) << "\n";
     return std::nullopt;

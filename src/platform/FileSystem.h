@@ -210,6 +210,14 @@ class FileSystem {
 
   // A whole regular file; nullopt for anything else or when unreadable.
   virtual std::optional<std::string> ReadFile(const NativePath& path) = 0;
+  // A file the user named as input (a list): a regular file as ReadFile
+  // reads it, or a pipe read to its end, such as the shell's <(...) gives.
+  // Nothing else is opened. Nullopt when unreadable or over `maxBytes`.
+  virtual std::optional<std::string> ReadInput(const NativePath& path, std::size_t maxBytes) {
+    auto whole = ReadFile(path);
+    if (whole && whole->size() > maxBytes) return std::nullopt;
+    return whole;
+  }
   // At most the first `maxBytes` of a regular file, read-only: a file the
   // user may only read is read all the same, and nothing but a regular file
   // is opened (no FIFO blocks, no device acts). `complete` tells whether

@@ -803,6 +803,34 @@ std::optional<std::string> PosixFileSystem::ReadFile(const NativePath& nativePat
   }
 }
 
+std::optional<std::string> PosixFileSystem::ReadInput(const NativePath& nativePath,
+                                                      std::size_t maxBytes) {
+  struct stat st;
+  if (::stat(nativePath.c_str(), &st) != 0) return std::nullopt;
+  if (!S_ISFIFO(st.st_mode)) {
+    auto whole = ReadFile(nativePath);
+    if (whole && whole->size() > maxBytes) return std::nullopt;
+    return whole;
+  }
+  // A pipe the user named: read to its end, as cat would (a named FIFO
+  // waits for its writer). Checked again once open, as the name may have
+  // been swapped meanwhile.
+  Fd fd(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return std::nullopt;
+  std::string data;
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+    if (n == 0) return data;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (data.size() + static_cast<std::size_t>(n) > maxBytes) return std::nullopt;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
 std::optional<FileSystem::Prefix> PosixFileSystem::ReadPrefix(const NativePath& nativePath,
                                                                std::size_t maxBytes) {
   const std::string& path = nativePath.bytes();

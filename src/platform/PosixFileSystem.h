@@ -43,6 +43,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DirectoryRenamer> RenamerIn(const NativePath& dir) override;
   FileStatus CopyNoOverwrite(const NativePath& from, const NativePath& to) override;
   std::optional<std::string> ReadFile(const NativePath& path) override;
+  std::optional<std::string> ReadInput(const NativePath& path, std::size_t maxBytes) override;
   std::optional<Prefix> ReadPrefix(const NativePath& path, std::size_t maxBytes) override;
   bool WriteFileAtomic(const NativePath& path, const std::string& data) override;
   FileStatus RewriteFile(const NativePath& path, const RewriteFn& transform) override;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "FakeFileSystem.h"
 #include "TempDir.h"
@@ -514,4 +517,30 @@ TEST(Cli, EditRefusesOptionsThatDoNotFit) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(d.ReadFile("a.txt"), "a\n");
+}
+
+TEST(Cli, ListsMayComeFromPipes) {
+  TempDir d;
+  d.WriteFile("a.txt", "a");
+  ASSERT_EQ(::mkfifo((d / "old.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((d / "new.fifo").c_str(), 0600), 0);
+  // As the shell's <(...) would feed them, one after the other.
+  std::thread feeder([&] {
+    for (const auto& [fifo, text] : {std::pair{"old.fifo", "a.txt\n"}, std::pair{"new.fifo", "甲\n"}}) {
+      // Waits for the reader a while, never for ever (a failing run reads nothing).
+      int fd = -1;
+      for (int i = 0; i < 500 && fd < 0; ++i) {
+        fd = ::open((d / fifo).c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) ::usleep(10000);
+      }
+      if (fd < 0) return;
+      const std::string_view t(text);
+      if (::write(fd, t.data(), t.size()) != static_cast<ssize_t>(t.size())) {}
+      ::close(fd);
+    }
+  });
+  const auto r = Cli(d, {"list", "--old-list", "old.fifo", "--new-list", "new.fifo", "a.txt"});
+  feeder.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\t甲.txt\n");
 }
