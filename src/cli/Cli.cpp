@@ -1221,6 +1221,8 @@ void CatchStopSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A reader of the rows that goes away (| head) stops the run the same way.
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 int RunCli(const Args& args, FileSystem& fs, std::ostream& out, std::ostream& err) {

@@ -8,9 +8,10 @@
 
 namespace ulmaro {
 
-// Makes SIGINT and SIGTERM stop a run that renames before its next row
-// (RunCli then finishes the journal and answers 128 + the signal's number);
-// at any other time they end the process as usual.
+// Makes SIGINT, SIGTERM and SIGPIPE (the reader of the rows went away) stop
+// a run that renames before its next row (RunCli then finishes the journal
+// and answers 128 + the signal's number); at any other time they end the
+// process as usual.
 void CatchStopSignals();
 
 // ulmaro-rename: the arguments after the program name. Returns the exit

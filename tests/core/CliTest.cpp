@@ -381,7 +381,13 @@ TEST(Cli, NothingIsRenamedWithoutAJournal) {
 
 // The real program, stopped by SIGINT soon after its first row: every row it
 // printed is done on disk and in the journal, and no other.
-TEST(Cli, AnInterruptedRunPrintsWhatItDid) {
+namespace {
+
+// Runs a long renaming run of the real program and stops it once it has
+// printed a row: by SIGINT, or by closing the pipe it prints into. Every
+// row it did is journaled, the run ends "stopped", and undo puts every name
+// back; after SIGINT, the rows printed are exactly the rows done.
+void StopARunningRun(bool closeThePipe) {
   TempDir d, state;
   const ScopedEnv env("XDG_STATE_HOME", state.path());
   // More rows than a pipe holds: the program blocks on its output until read.
@@ -418,16 +424,19 @@ TEST(Cli, AnInterruptedRunPrintsWhatItDid) {
     if (got <= 0) break;
     printed.append(buf, static_cast<std::size_t>(got));
     if (!signalled && printed.find('\n') != std::string::npos) {
-      ::kill(child, SIGINT);
       signalled = true;
+      if (closeThePipe) break;
+      ::kill(child, SIGINT);
     }
   }
   ::close(out[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(WEXITSTATUS(status), closeThePipe ? 128 + SIGPIPE : 130);
 
+  // What was read when the pipe closed may end inside a row.
+  if (closeThePipe) printed.erase(printed.rfind('\n') + 1);
   std::istringstream lines(printed);
   std::size_t rows = 0;
   for (std::string line; std::getline(lines, line); ++rows) {
@@ -436,6 +445,9 @@ TEST(Cli, AnInterruptedRunPrintsWhatItDid) {
     ASSERT_EQ(line, from + "\t" + to + "\t成功");
   }
   ASSERT_GT(rows, 0u);
+  // Rows done after the reader went away were never read.
+  if (closeThePipe)
+    while (rows < static_cast<std::size_t>(n) && d.Exists("g" + std::to_string(100000 + rows))) ++rows;
   ASSERT_LT(rows, static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const bool done = static_cast<std::size_t>(i) < rows;
@@ -455,6 +467,12 @@ TEST(Cli, AnInterruptedRunPrintsWhatItDid) {
   EXPECT_EQ(undo.status, 0) << undo.err;
   for (int i = 0; i < n; ++i) ASSERT_TRUE(d.Exists("f" + std::to_string(100000 + i))) << i;
 }
+
+}  // namespace
+
+TEST(Cli, AnInterruptedRunPrintsWhatItDid) { StopARunningRun(false); }
+
+TEST(Cli, ARunWhoseReaderGoesAwayStopsCleanly) { StopARunningRun(true); }
 
 TEST(Cli, EditPreviewsADiffAndWritesWithApply) {
   TempDir d;
