@@ -6,11 +6,6 @@ namespace ulmaro {
 
 namespace {
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
-
-FileStatus FromStep(LineReader::Step step) {
-  if (step == LineReader::Step::ZeroByte) return FileStatus::NotText;
-  return step == LineReader::Step::TooLong ? FileStatus::TooLarge : FileStatus::Failed;
-}
 }  // namespace
 
 FileStatus RangeEditFile(RewriteIo& io, const ContentPageOptions& options,
@@ -18,24 +13,13 @@ FileStatus RangeEditFile(RewriteIo& io, const ContentPageOptions& options,
                          std::size_t maxLine) {
   EncodingDecider decider;
   std::size_t lines = 0;
-  LineReader::Step step;
-  {
-    LineReader reader(io, maxLine, true);
-    while ((step = reader.Next()) == LineReader::Step::Line) {
-      decider.AddLine(reader.line);
-      ++lines;
-    }
-    if (step != LineReader::Step::End) return FromStep(step);
-  }
-  const EncodingDecider::Choice decided = decider.Decide();
-  if (choice) *choice = decided;
-  if (beforeWrite) {
-    const FileStatus s = beforeWrite();
-    if (s != FileStatus::Done) return s;
-  }
-  if (!io.Rewind()) return FileStatus::Failed;
+  EncodingDecider::Choice decided;
+  if (const FileStatus s = DecideEncoding(io, decider, maxLine, beforeWrite, decided, choice, &lines);
+      s != FileStatus::Done)
+    return s;
   RangeEditor editor(options, decided.encoding, lines);
   LineReader reader(io, maxLine);
+  LineReader::Step step;
   std::string out;
   while ((step = reader.Next()) == LineReader::Step::Line) {
     editor.Feed(reader.line, reader.lineBreak, out);
@@ -44,7 +28,7 @@ FileStatus RangeEditFile(RewriteIo& io, const ContentPageOptions& options,
       out.clear();
     }
   }
-  if (step != LineReader::Step::End) return FromStep(step);
+  if (step != LineReader::Step::End) return ReadFailure(step);
   editor.Finish(out);
   if (!editor.Changed()) return FileStatus::Unchanged;  // what was written is dropped
   return io.Write(out) ? FileStatus::Done : FileStatus::Failed;

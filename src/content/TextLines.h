@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lists/LineBuffer.h"  // ForEachTextLine
 #include "lists/Replace.h"
 
 namespace ulmaro {
@@ -18,26 +19,6 @@ struct TextLine {
   std::string lineBreak;
   bool operator==(const TextLine&) const = default;
 };
-
-// Calls f(text, lineBreak) for each line of `bytes`. A break at the very end
-// starts no further line, so "" has no lines and "a\n" has one. CR and LF
-// never occur inside a GB18030 or UTF-8 character, so this walk is byte-wise.
-template <typename F>
-void ForEachTextLine(std::string_view bytes, F&& f) {
-  std::size_t start = 0;
-  const std::size_t n = bytes.size();
-  while (start < n) {
-    std::size_t end = start;
-    while (end < n && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-    if (end == n) {
-      f(bytes.substr(start), std::string_view());
-      return;
-    }
-    const std::size_t breakLength = (bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ? 2 : 1;
-    f(bytes.substr(start, end - start), bytes.substr(end, breakLength));
-    start = end + breakLength;
-  }
-}
 
 std::vector<TextLine> SplitTextLines(std::string_view bytes);
 std::string JoinTextLines(const std::vector<TextLine>& lines);

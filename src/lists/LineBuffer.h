@@ -23,22 +23,33 @@ class LineBuffer {
   std::string text_;
 };
 
-// Calls f(line, hasBreak) for each line of `bytes` as the buffer would split
-// it after loading; hasBreak is false only for a last line without a break.
+// Calls f(text, lineBreak) for each line of `bytes`. A break at the very end
+// starts no further line, so "" has no lines and "a\n" has one. CR and LF
+// never occur inside a GB18030 or UTF-8 character, so this walk is byte-wise.
 template <typename F>
-void ForEachLine(std::string_view bytes, F&& f) {
+void ForEachTextLine(std::string_view bytes, F&& f) {
   std::size_t start = 0;
   const std::size_t n = bytes.size();
   while (start < n) {
     std::size_t end = start;
     while (end < n && bytes[end] != '\r' && bytes[end] != '\n') ++end;
     if (end == n) {
-      f(bytes.substr(start), false);
+      f(bytes.substr(start), std::string_view());
       return;
     }
-    f(bytes.substr(start, end - start), true);
-    start = end + ((bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ? 2 : 1);
+    const std::size_t breakLength = (bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ? 2 : 1;
+    f(bytes.substr(start, end - start), bytes.substr(end, breakLength));
+    start = end + breakLength;
   }
+}
+
+// Calls f(line, hasBreak) for each line of `bytes` as the buffer would split
+// it after loading; hasBreak is false only for a last line without a break.
+template <typename F>
+void ForEachLine(std::string_view bytes, F&& f) {
+  ForEachTextLine(bytes, [&](std::string_view line, std::string_view lineBreak) {
+    f(line, !lineBreak.empty());
+  });
 }
 
 }  // namespace ulmaro

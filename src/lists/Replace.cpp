@@ -144,10 +144,32 @@ std::string ReplaceAllInLine(std::string_view line, std::string_view from, std::
 }
 
 namespace {
-FileStatus FromStep(LineReader::Step step) {
+}  // namespace
+
+FileStatus ReadFailure(LineReader::Step step) {
+  if (step == LineReader::Step::ZeroByte) return FileStatus::NotText;
   return step == LineReader::Step::TooLong ? FileStatus::TooLarge : FileStatus::Failed;
 }
-}  // namespace
+
+FileStatus DecideEncoding(RewriteIo& io, EncodingDecider& decider, std::size_t maxLine,
+                          const std::function<FileStatus()>& beforeWrite,
+                          EncodingDecider::Choice& decided, EncodingDecider::Choice* choice,
+                          std::size_t* lines) {
+  LineReader reader(io, maxLine, true);
+  LineReader::Step step;
+  while ((step = reader.Next()) == LineReader::Step::Line) {
+    decider.AddLine(reader.line);
+    if (lines) ++*lines;
+  }
+  if (step != LineReader::Step::End) return ReadFailure(step);
+  decided = decider.Decide();
+  if (choice) *choice = decided;
+  if (beforeWrite) {
+    const FileStatus s = beforeWrite();
+    if (s != FileStatus::Done) return s;
+  }
+  return io.Rewind() ? FileStatus::Done : FileStatus::Failed;
+}
 
 FileStatus ReplaceInFile(RewriteIo& io, const std::vector<Pair>& pairs,
                          const std::function<FileStatus()>& beforeWrite,
@@ -156,19 +178,10 @@ FileStatus ReplaceInFile(RewriteIo& io, const std::vector<Pair>& pairs,
   std::vector<Bytes> needles;
   for (const Pair& p : pairs) needles.push_back(p.first);
   EncodingDecider decider(needles);
-  LineReader::Step step;
-  {
-    LineReader reader(io, maxLine, true);
-    while ((step = reader.Next()) == LineReader::Step::Line) decider.AddLine(reader.line);
-    if (step == LineReader::Step::ZeroByte) return FileStatus::NotText;
-    if (step != LineReader::Step::End) return FromStep(step);
-  }
-  const EncodingDecider::Choice decided = decider.Decide();
-  if (choice) *choice = decided;
-  if (beforeWrite) {
-    const FileStatus s = beforeWrite();
-    if (s != FileStatus::Done) return s;
-  }
+  EncodingDecider::Choice decided;
+  if (const FileStatus s = DecideEncoding(io, decider, maxLine, beforeWrite, decided, choice);
+      s != FileStatus::Done)
+    return s;
 
   const TextEncoding enc = decided.encoding;
   std::vector<std::pair<std::string, std::string>> active;
@@ -182,8 +195,8 @@ FileStatus ReplaceInFile(RewriteIo& io, const std::vector<Pair>& pairs,
     // A pair with no UTF-8 form has nothing to match in UTF-8 text.
     if (from && to) active.emplace_back(std::move(*from), std::move(*to));
   }
-  if (!io.Rewind()) return FileStatus::Failed;
   LineReader reader(io, maxLine);
+  LineReader::Step step;
   bool started = false;
   std::string line, next;
   while ((step = reader.Next()) == LineReader::Step::Line) {
@@ -206,7 +219,7 @@ FileStatus ReplaceInFile(RewriteIo& io, const std::vector<Pair>& pairs,
     }
     if (!io.Write(current) || !io.Write(reader.lineBreak)) return FileStatus::Failed;
   }
-  if (step != LineReader::Step::End) return FromStep(step);
+  if (step != LineReader::Step::End) return ReadFailure(step);
   return started ? FileStatus::Done : FileStatus::Unchanged;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "lists/LineBuffer.h"
 #include "platform/FileSystem.h"
 #include "text/Bytes.h"
 
@@ -66,6 +67,20 @@ using Pair = std::pair<Bytes, Bytes>;  // old string, new string (GB18030)
 
 // The longest line content replacement holds in memory.
 constexpr std::size_t kMaxLineBytes = std::size_t{256} << 20;
+
+// The status of a rewrite whose line reader stopped before the end:
+// NotText at a zero byte, TooLarge for a line over the limit, else Failed.
+FileStatus ReadFailure(LineReader::Step step);
+
+// The first pass of a two-pass rewrite: every line goes to `decider`
+// (counted into *lines when given; a zero byte ends it with NotText), the
+// decision is kept in `decided` (and `choice`), then `beforeWrite` runs (the
+// backup; anything but Done ends the file with that status) and the file
+// is rewound. Done when the second pass may start.
+FileStatus DecideEncoding(RewriteIo& io, EncodingDecider& decider, std::size_t maxLine,
+                          const std::function<FileStatus()>& beforeWrite,
+                          EncodingDecider::Choice& decided, EncodingDecider::Choice* choice,
+                          std::size_t* lines = nullptr);
 
 // Content replacement of one file, as a RewriteFn body: a first pass
 // decides the encoding (EncodingDecider; a file with a zero byte is
