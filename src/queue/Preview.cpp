@@ -462,7 +462,9 @@ class RowsJudge {
         known_[k] = *a.verdict;
         continue;
       }
-      const std::uint64_t key = QuickKey(a.to.view());
+      // Keyed by the GB18030 text: it converts exactly, so equal texts are
+      // equal native names, and no row of the pass needs converting.
+      const std::uint64_t key = QuickKey(queue_[k].NewName);
       sought_.push_back({k, std::move(a), key});
     }
     wanted_.clear();
@@ -483,8 +485,8 @@ class RowsJudge {
     const QueueItem& r = queue_[j];
     const std::uint64_t toKey = KeyOf(r.NewName);
     const std::uint64_t fromKey = KeyOf(r.OriginalName);
-    const bool toPasses = toKey && Passes(toKey);
-    const bool fromPasses = fromKey && Passes(fromKey);
+    const bool toPasses = Passes(toKey);
+    const bool fromPasses = Passes(fromKey);
     if (toPasses || fromPasses) Meet(j, toPasses ? toKey : 0, fromPasses ? fromKey : 0);
   }
 
@@ -543,15 +545,9 @@ class RowsJudge {
     return a;
   }
 
-  // The key of a name's native form; 0 when it has none (such a row does
-  // not move). An undecodable row may pass; Alone tells it does not move.
-  static std::uint64_t KeyOf(const Bytes& gb) {
-    bool ascii;
-    const std::uint64_t key = QuickKey(gb, ascii);
-    if (ascii) return key;
-    const auto native = GbToNative(gb);
-    return native ? QuickKey(native->view()) : 0;
-  }
+  // The key of a name as the sought ones are keyed. A name that does not
+  // convert may pass; Alone tells it does not move.
+  static std::uint64_t KeyOf(const Bytes& gb) { return QuickKey(gb); }
 
   bool Passes(std::uint64_t key) const {
     for (std::size_t s = key & mask_; filter_[s] != 0; s = (s + 1) & mask_)
