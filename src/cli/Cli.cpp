@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -32,7 +33,7 @@ namespace ulmaro {
 namespace {
 
 // The signal that asked a run to stop, 0 while none did.
-volatile std::sig_atomic_t stopSignal = 0;
+std::atomic<int> stopSignal{0};
 // Set while renames run: only then does a signal wait for the row in hand.
 volatile std::sig_atomic_t renaming = 0;
 

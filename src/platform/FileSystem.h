@@ -199,6 +199,9 @@ class FileSystem {
   // then stay in the directory first opened, even if `dir` comes to name
   // another one meanwhile). Keep it no longer than the run.
   virtual std::unique_ptr<DirectoryRenamer> RenamerIn(const NativePath& dir);
+  // Whether a renamer of it may rename on one thread while another thread
+  // calls the file system (a run then renames on a thread of its own).
+  virtual bool ConcurrentCalls() const { return false; }
 
   // Copies a regular file (through a link the path names) to a new file,
   // keeping its owner, group, mode and extended attributes where permitted;

@@ -41,6 +41,8 @@ class PosixFileSystem : public FileSystem {
   bool SetCurrentDirectory(const NativePath& dir) override;
   RenameStatus RenameNoReplace(const NativePath& from, const NativePath& to) override;
   std::unique_ptr<DirectoryRenamer> RenamerIn(const NativePath& dir) override;
+  // Each call is its own system calls; the kept listings have their lock.
+  bool ConcurrentCalls() const override { return concurrentCalls; }
   FileStatus CopyNoOverwrite(const NativePath& from, const NativePath& to) override;
   std::optional<std::string> ReadFile(const NativePath& path) override;
   std::optional<std::string> ReadInput(const NativePath& path, std::size_t maxBytes) override;
@@ -55,6 +57,9 @@ class PosixFileSystem : public FileSystem {
   // Whether temporaries may be unnamed (O_TMPFILE); tests turn it off to
   // exercise the named fallback.
   bool unnamedTemporaries = true;
+  // Whether runs may rename on a thread of their own; tests turn it off to
+  // compare with a run on one thread.
+  bool concurrentCalls = true;
 
  private:
   struct DirectoryStamp {

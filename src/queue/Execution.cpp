@@ -1,7 +1,12 @@
 #include "queue/Execution.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <string_view>
 #include <unordered_set>
 
@@ -122,6 +127,112 @@ constexpr std::size_t kAnnounced = 512;
 // journal the identities of their entries, instead of a look at each.
 constexpr std::size_t kListedRun = 64;
 
+// Below this many renames, a plan made while nothing is being renamed is
+// renamed on the run's own thread: handing it over would cost more than it
+// hides (a chain of renames comes one row per plan).
+constexpr std::size_t kHandOver = 32;
+
+// Tries renames handed over by a run, in order, on a thread of its own,
+// while the run records and reports those done and announces the next:
+// the system's renames and the run's own work overlap. The run fills job
+// slots, publishes them, and waits for each outcome in order; at most
+// kCapacity jobs are published and not yet waited for.
+class RenameWorker {
+ public:
+  static constexpr std::size_t kCapacity = 2 * kAnnounced;
+  struct Job {
+    std::size_t row = 0;
+    DirectoryRenamer* renamer = nullptr;
+    NativeZView from, to;
+    RenameStatus status = RenameStatus::Failed;
+  };
+
+  explicit RenameWorker(const RowGate& gate) : gate_(gate), jobs_(kCapacity), thread_([this] { Run(); }) {}
+  ~RenameWorker() {
+    quit_.store(true, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+    }
+    more_.notify_one();
+    thread_.join();
+  }
+
+  // Job `j`'s slot, for the run to fill before publishing it.
+  Job& Slot(std::uint64_t j) { return jobs_[j % kCapacity]; }
+  // Jobs below `end` are filled and may be tried.
+  void Publish(std::uint64_t end) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      published_ = end;
+    }
+    more_.notify_one();
+  }
+  // Waits until job `j` is tried; false when the gate stopped the run
+  // before it (it stays untried, as do all after it).
+  bool Wait(std::uint64_t j) {
+    if (j < seen_) return true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (tried_ <= j && !stopped_) {
+      // Woken for a batch rather than each row: the run handles a batch at
+      // once while the worker goes on.
+      wanted_ = std::min(j + kWakeFor, published_);
+      done_.wait(lock, [&] { return tried_ >= wanted_ || stopped_; });
+    }
+    seen_ = tried_;
+    return tried_ > j;
+  }
+
+ private:
+  // Outcomes are published in groups: the run seldom needs each at once.
+  static constexpr std::uint64_t kPublishEvery = 32;
+  static constexpr std::uint64_t kWakeFor = 128;
+
+  void Run() {
+    std::uint64_t j = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      more_.wait(lock, [&] { return j < published_ || quit_.load(std::memory_order_relaxed); });
+      if (quit_.load(std::memory_order_relaxed)) return;
+      const std::uint64_t end = published_;
+      lock.unlock();
+      bool stop = false;
+      while (j < end) {
+        Job& job = Slot(j);
+        if (quit_.load(std::memory_order_relaxed) || (gate_ && !gate_(job.row))) {
+          stop = true;
+          break;
+        }
+        job.status = job.renamer->Rename(job.from, job.to);
+        if (++j % kPublishEvery == 0 && j < end) {
+          bool wake;
+          {
+            std::lock_guard<std::mutex> published(mutex_);
+            tried_ = j;
+            wake = tried_ >= wanted_;
+          }
+          if (wake) done_.notify_one();
+        }
+      }
+      lock.lock();
+      tried_ = j;
+      stopped_ = stop;
+      done_.notify_one();
+      if (stop) return;
+    }
+  }
+
+  const RowGate& gate_;
+  std::vector<Job> jobs_;
+  std::mutex mutex_;
+  std::condition_variable more_, done_;
+  std::uint64_t published_ = 0, tried_ = 0;  // under mutex_
+  std::uint64_t wanted_ = 0;                  // under mutex_: what the run waits for
+  bool stopped_ = false;                      // under mutex_
+  std::atomic<bool> quit_{false};
+  std::uint64_t seen_ = 0;  // the run's own copy of tried_
+  std::thread thread_;      // last: starts once the rest is ready
+};
+
 }  // namespace
 
 ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
@@ -135,19 +246,34 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   const SharedBytes* runPath = nullptr;
   std::optional<NativePath> dir;
   std::unique_ptr<DirectoryRenamer> renamer;
-  // The native names of rows [planStart, planStart + plan.size()), planned
-  // (and announced to the observer) together; not `named` where a row is
-  // refused.
+  // A plan: rows [start, start + rows.size()) announced to the observer
+  // together; a row is not `named` where it is refused.
   struct Planned {
     NativeZView from, to;
     bool named = false;
+    std::uint64_t job = 0;  // its job, when handed over
   };
-  std::vector<Planned> plan;
+  struct Plan {
+    std::size_t start = 0;
+    std::vector<Planned> rows;
+    std::deque<NativePath> store;                 // converted names the views hold
+    std::unordered_set<std::string_view> touched;  // names it renames from or to
+    bool vetoed = false, handedOver = false;
+    std::size_t end() const { return start + rows.size(); }
+  };
+  // The plan being worked through, and the one announced after it while
+  // its renames go on (only with the worker).
+  Plan plans[2];
+  int current = 0, inFlight = 0;
+  std::size_t planned = 0;  // rows before this are in a plan
+  std::uint64_t jobs = 0;   // jobs handed to the worker so far
   std::vector<RenameIntent> intents;
-  std::deque<NativePath> store;
-  std::unordered_set<std::string_view> touched;  // names the plan renames from or to
-  std::size_t planStart = 0;
-  bool vetoed = false;
+  // With a journal to keep and no copies to make, the renames run on a
+  // thread of their own where the file system allows it. Declared after
+  // what its jobs refer to: it stops and is gone before they are.
+  std::optional<RenameWorker> worker;
+  if (observer && !backup && n > 0 && fs.ConcurrentCalls()) worker.emplace(beforeRow);
+  bool aheadWaits = false;  // the next plan waits for the current one
   // An identity read before the run is right for a row only while no
   // earlier row renamed another entry to its name (a chain: a→b, then b→c).
   // The new names so far, as bits of their hashes: a false hit costs a look.
@@ -176,69 +302,120 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     }
     return in;
   };
+  const auto startDirectory = [&](std::size_t i) {
+    const QueueItem& row = queue[i];
+    runPath = &row.Path;
+    dir = GbToNative(row.Path);
+    renamer.reset();
+    useListing = false;
+    if (observer && !knownId && dir) {
+      std::size_t run = 1;
+      while (run < kListedRun && i + run < n && queue[i + run].Path == row.Path) ++run;
+      useListing = run == kListedRun && listed.Load(fs, *dir);
+      if (!useListing) listed.Clear();
+    }
+  };
+  // Plans rows from `i` on in the current directory and announces them.
+  // `ahead` is the plan whose renames may still be going on: a row whose
+  // name it renames from or to is known only once it is done, so such a
+  // row waits for a later plan; false when row `i` itself has to wait.
+  const auto makePlan = [&](std::size_t i, Plan& plan, const Plan* ahead) {
+    plan.start = i;
+    plan.rows.clear();
+    plan.store.clear();
+    plan.touched.clear();
+    plan.handedOver = false;
+    intents.clear();
+    // With backups each row's copy is recorded before its intent.
+    const std::size_t limit = observer && !backup ? kAnnounced : 1;
+    for (std::size_t k = i; k < n && k - i < limit && queue[k].Path == *runPath; ++k) {
+      const QueueItem& r = queue[k];
+      Planned p;
+      if (!r.Undecodable && dir) {
+        const auto from = NativeText(r.OriginalName, plan.store);
+        const auto to = from ? NativeText(r.NewName, plan.store) : std::nullopt;
+        if (to && IsPlainName(*from) && IsPlainName(*to)) p = {*from, *to, true};
+      }
+      if (p.named && observer && !backup) {
+        // An entry an earlier row moves to (or from) this row's name is
+        // known only once that row is done: the intent, with the identity
+        // of the entry it renames, waits for the next plan.
+        const std::string_view from = p.from.bytes();
+        if (ahead && ahead->touched.count(from)) {
+          if (k == i) return false;
+          break;
+        }
+        if (k > i && plan.touched.count(from)) break;
+        plan.touched.insert(from);
+        plan.touched.insert(p.to.bytes());
+        intents.push_back(intentOf(k, p));
+      }
+      plan.rows.push_back(p);
+    }
+    plan.vetoed = !intents.empty() && !observer->BeforeRenames(intents);
+    if (worker && !plan.vetoed && (ahead || intents.size() >= kHandOver)) {
+      if (!renamer) renamer = fs.RenamerIn(*dir);
+      plan.handedOver = true;
+      for (std::size_t k = 0; k < plan.rows.size(); ++k) {
+        Planned& p = plan.rows[k];
+        if (!p.named) continue;
+        p.job = jobs++;
+        worker->Slot(p.job) = {i + k, renamer.get(), p.from, p.to};
+      }
+      worker->Publish(jobs);
+    }
+    planned = plan.end();
+    return true;
+  };
+
   for (std::size_t i = 0; i < n; ++i) {
-    if (beforeRow && !beforeRow(i)) {
+    QueueItem& row = queue[i];
+    // The gate is asked where the rename is tried: here, or on the worker.
+    const bool handed = inFlight > 0 && plans[current].handedOver;
+    if (!handed && beforeRow && !beforeRow(i)) {
       report.stopped = true;
       break;
     }
-    QueueItem& row = queue[i];
-    if (!runPath || row.Path != *runPath) {
-      runPath = &row.Path;
-      dir = GbToNative(row.Path);
-      renamer.reset();
-      useListing = false;
-      if (observer && !knownId && dir) {
-        std::size_t run = 1;
-        while (run < kListedRun && i + run < n && queue[i + run].Path == row.Path) ++run;
-        useListing = run == kListedRun && listed.Load(fs, *dir);
-        if (!useListing) listed.Clear();
-      }
-      plan.clear();  // a plan never reaches into another directory
+    if (i == planned) {  // every earlier plan is done
+      if (!runPath || row.Path != *runPath) startDirectory(i);
+      makePlan(i, plans[current], nullptr);
+      inFlight = 1;
     }
-    if (i >= planStart + plan.size()) {
-      plan.clear();
-      intents.clear();
-      store.clear();
-      planStart = i;
-      // With backups each row's copy is recorded before its intent.
-      const std::size_t limit = observer && !backup ? kAnnounced : 1;
-      touched.clear();
-      for (std::size_t k = i; k < n && k - i < limit && queue[k].Path == *runPath; ++k) {
-        const QueueItem& r = queue[k];
-        Planned p;
-        if (!r.Undecodable && dir) {
-          const auto from = NativeText(r.OriginalName, store);
-          const auto to = from ? NativeText(r.NewName, store) : std::nullopt;
-          if (to && IsPlainName(*from) && IsPlainName(*to)) p = {*from, *to, true};
-        }
-        if (p.named && observer && !backup) {
-          // An entry an earlier row of the plan moves to (or from) this
-          // row's name is known only once that row is done: the intent, with
-          // the identity of the entry it renames, waits for the next plan.
-          if (k > i && touched.count(p.from.bytes())) break;
-          touched.insert(p.from.bytes());
-          touched.insert(p.to.bytes());
-          intents.push_back(intentOf(k, p));
-        }
-        plan.push_back(p);
-      }
-      vetoed = !intents.empty() && !observer->BeforeRenames(intents);
+    // The next plan is announced while this one is renamed, if its rows
+    // need nothing this one does.
+    if (worker && inFlight == 1 && plans[current].handedOver && !aheadWaits && planned < n &&
+        queue[planned].Path == *runPath) {
+      if (makePlan(planned, plans[current ^ 1], &plans[current]))
+        inFlight = 2;
+      else
+        aheadWaits = true;
     }
-    const Planned& p = plan[i - planStart];
+    const Plan& plan = plans[current];
+    const Planned& p = plan.rows[i - plan.start];
     RenameStatus status = RenameStatus::InvalidName;
     if (p.named) {
-      if (const auto failed = BackupQueueItem(fs, backup, row, observer))
-        report.failedBackups.push_back({i, BackupName(row), *failed});
-      if (!renamer) renamer = fs.RenamerIn(*dir);
-      if (observer && backup) {
-        const RenameIntent one = intentOf(i, p);
-        vetoed = !observer->BeforeRenames({&one, 1});
-      }
-      if (observer && vetoed) {
-        status = RenameStatus::Failed;
+      if (plan.handedOver) {
+        if (!worker->Wait(p.job)) {
+          report.stopped = true;
+          break;
+        }
+        status = worker->Slot(p.job).status;
+        observer->AfterRename(status);
       } else {
-        status = renamer->Rename(p.from, p.to);
-        if (observer) observer->AfterRename(status);
+        if (const auto failed = BackupQueueItem(fs, backup, row, observer))
+          report.failedBackups.push_back({i, BackupName(row), *failed});
+        if (!renamer) renamer = fs.RenamerIn(*dir);
+        bool vetoed = plan.vetoed;
+        if (observer && backup) {
+          const RenameIntent one = intentOf(i, p);
+          vetoed = !observer->BeforeRenames({&one, 1});
+        }
+        if (observer && vetoed) {
+          status = RenameStatus::Failed;
+        } else {
+          status = renamer->Rename(p.from, p.to);
+          if (observer) observer->AfterRename(status);
+        }
       }
       if (status == RenameStatus::Stranded)
         report.stranded.emplace_back(i, CaseDetourPath(JoinPath(*dir, p.from)));
@@ -249,6 +426,11 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     row.Failure = status;
     row.Verdict = RowVerdict::NotPreviewed;
     if (progress) progress(i + 1, n);
+    if (i + 1 == plan.end()) {
+      current ^= 1;
+      --inFlight;
+      aheadWaits = false;
+    }
   }
   return report;
 }

@@ -74,7 +74,9 @@ RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& f
 // after each row. `beforeRow`, when set, is asked before row i is touched:
 // false stops the run there, leaving that row and the rest as they were (a
 // signal stops a command-line run between rows; rows announced to the
-// observer and not tried stay without outcome). An undecodable or refused row fails with InvalidName
+// observer and not tried stay without outcome). It is asked on the thread
+// that renames, which may be one of the run's own (see
+// FileSystem::ConcurrentCalls), and not for a row refused untried. An undecodable or refused row fails with InvalidName
 // untried and without a backup. `observer` (the run journal) hears of every
 // backup made and every rename tried.
 using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;

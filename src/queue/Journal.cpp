@@ -405,8 +405,6 @@ bool Journal::Write(const std::string& record) {
 
 bool Journal::BeforeRenames(std::span<const RenameIntent> intents) {
   if (finished_ || broken_) return false;
-  // Rows announced earlier and never tried keep no outcome.
-  told_ = rows_;
   // Outcomes told so far travel with these intents: one write(2) for the
   // lot, and every intent is in the kernel before its rename.
   std::string& rec = outcome_;

@@ -25,8 +25,8 @@ class RunObserver {
   virtual ~RunObserver() = default;
   // Announces renames the run will try in this order, before any of them is
   // tried, so that a journal can record them all at once. Each one tried
-  // then gets its AfterRename, in order; a run that stops leaves the rest
-  // untried. Returning false vetoes them all: they fail and nothing on disk
+  // then gets its AfterRename, in order, also when later renames were
+  // announced meanwhile; a run that stops leaves the rest untried. Returning false vetoes them all: they fail and nothing on disk
   // changes (a rename that could not be recorded must not happen).
   virtual bool BeforeRenames(std::span<const RenameIntent> intents) = 0;
   // One rename announced just before it is tried.

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <tuple>
 
 #include "FakeFileSystem.h"
 #include "Gb.h"
@@ -403,6 +405,105 @@ TEST_F(JournalTest, KilledRunIsUndoneToExactlyTheStartingNames) {
     EXPECT_EQ(report.skipped, 0u);
     EXPECT_EQ(Snapshot(d.path()), before);
   }
+}
+
+// Long runs rename on a thread of their own while the journal and the
+// report go on; chains, swaps, taken targets and refused names must come
+// out exactly as renaming row by row on one thread does.
+TEST_F(JournalTest, RunOnItsOwnThreadEndsAsOneRowAfterAnother) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::vector<std::string> pool;
+  for (int i = 0; i < 1500; ++i) pool.push_back((i % 3 ? "n" : "文件") + std::to_string(i));
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int i = 0; i < 1200; ++i) pairs.emplace_back(pool[i], "新" + pool[i]);  // long plans
+  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+  for (int i = 0; i < 1300; ++i) {
+    const std::string& from = rng() % 3 ? pool[pick(rng)] : "新" + pool[pick(rng)];
+    pairs.emplace_back(from, rng() % 50 == 0 ? "bad/name" : pool[pick(rng)]);
+  }
+
+  struct Outcome {
+    std::vector<std::pair<RowResult, RenameStatus>> rows;
+    std::map<std::string, std::string> disk;
+    // Each row's recorded entry as the name it was created under.
+    std::vector<std::tuple<std::string, std::string, RowOutcome, std::string, std::string>> journal;
+  };
+  const auto run = [&](bool ownThread) {
+    TempDir d;
+    std::map<std::uint64_t, std::string> born;
+    for (int i = 0; i < 1000; ++i) {
+      d.WriteFile(pool[i], pool[i]);
+      struct stat st;
+      EXPECT_EQ(::lstat((d.path() + "/" + pool[i]).c_str(), &st), 0);
+      born[st.st_ino] = pool[i];
+    }
+    RenameQueue q;
+    for (const auto& [from, to] : pairs) q.push_back(QueueRow(d.path(), from, to));
+    PosixFileSystem fs;
+    fs.concurrentCalls = ownThread;
+    auto j = Begin(fs);
+    ExecuteQueue(q, false, fs, nullptr, j.get());
+    EXPECT_TRUE(j->Finish());
+    Outcome o;
+    for (const QueueItem& row : q) o.rows.emplace_back(row.Result, row.Failure);
+    o.disk = Snapshot(d.path());
+    std::string reason;
+    const auto read = ReadJournalRun(j->FilePath(), &reason);
+    EXPECT_TRUE(read) << reason;
+    if (read)
+      for (const JournalRow& r : read->rows)
+        o.journal.emplace_back(r.from.bytes(), r.to.bytes(), r.outcome, r.reason,
+                               r.before ? born[r.before->inode] : "-");
+    return o;
+  };
+  const Outcome one = run(false), own = run(true);
+  ASSERT_EQ(own.rows.size(), one.rows.size());
+  for (std::size_t i = 0; i < one.rows.size(); ++i) ASSERT_EQ(own.rows[i], one.rows[i]) << "row " << i;
+  EXPECT_TRUE(own.disk == one.disk);
+  ASSERT_EQ(own.journal.size(), one.journal.size());
+  for (std::size_t i = 0; i < one.journal.size(); ++i)
+    ASSERT_TRUE(own.journal[i] == one.journal[i]) << "journal row " << i;
+  EXPECT_EQ(one.journal.size(), pairs.size() - std::count_if(pairs.begin(), pairs.end(), [](const auto& p) {
+                                   return p.second == "bad/name";
+                                 }));
+}
+
+// A stop asked on the renaming thread: the rows before it are renamed and
+// told, those from it on stay as they were, and undo restores every name.
+TEST_F(JournalTest, StopLeavesTheRestUntriedAndUndoable) {
+  TempDir d;
+  char name[32], to[32];
+  for (int i = 0; i < 3000; ++i) {
+    std::snprintf(name, sizeof name, "f%04d", i);
+    d.WriteFile(name, name);
+  }
+  const auto before = Snapshot(d.path());
+  RenameQueue q;
+  for (int i = 0; i < 3000; ++i) {
+    std::snprintf(name, sizeof name, "f%04d", i);
+    std::snprintf(to, sizeof to, "g%04d", i);
+    q.push_back(QueueRow(d.path(), name, to));
+  }
+  auto j = Begin(fs_);
+  const auto report =
+      ExecuteQueue(q, false, fs_, nullptr, j.get(), [](std::size_t row) { return row < 1700; });
+  EXPECT_TRUE(j->Finish(report.stopped));
+  EXPECT_TRUE(report.stopped);
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    std::snprintf(name, sizeof name, "f%04zu", i);
+    std::snprintf(to, sizeof to, "g%04zu", i);
+    ASSERT_EQ(q[i].Result, i < 1700 ? RowResult::Succeeded : RowResult::None) << i;
+    ASSERT_EQ(d.Exists(i < 1700 ? to : name), true) << i;
+  }
+  const auto runs = Runs();
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs[0].end, RunEnd::Stopped);
+  EXPECT_EQ(runs[0].renamed, 1700u);
+  EXPECT_EQ(runs[0].failed, 0u);
+  EXPECT_EQ(Undo(fs_).restored, 1700u);
+  EXPECT_EQ(Snapshot(d.path()), before);
 }
 
 TEST_F(JournalTest, KeepsTheNewestHundredRuns) {
