@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -382,8 +383,11 @@ std::optional<Options> Parse(const Args& args, std::string& problem) {
 // What the run keeps of each PATH once its row is made (a run may hold a
 // million: kept small).
 struct Gathered {
-  Gathered(NativeView path, bool isDirectory, const std::optional<FileId>& id)
-      : path(path), isDirectory(isDirectory), identified(id.has_value()) {
+  explicit Gathered(NativeView p) : path(p) {}
+  // What the entry is, once looked at.
+  void Found(bool directory, const std::optional<FileId>& id) {
+    isDirectory = directory;
+    identified = id.has_value();
     if (id) {
       device = id->device;
       inode = id->inode;
@@ -393,7 +397,7 @@ struct Gathered {
   }
   NativeView path;  // the PATH argument without trailing "/"
   std::uint64_t device = 0, inode = 0, time = 0;
-  bool isDirectory, identified, timeIsBound = false;
+  bool isDirectory = false, identified = false, timeIsBound = false;
   // The end of its PATH.
   NativeView name() const {
     const std::string_view p = path.bytes();
@@ -409,10 +413,21 @@ struct Gathered {
 // The kinds of the PATHs: a stat each, until a run of PATHs in one
 // directory grows long (a shell pattern); then one listing of it answers
 // for the rest of the run, identities included where the volume's listings
-// can give them.
+// can give them. One listing may be read ahead (Prefetch) on a thread of
+// its own while the PATHs are split.
 class KindLookup {
  public:
+  static constexpr std::size_t kListAfter = 64;
   explicit KindLookup(FileSystem& fs) : fs_(fs) {}
+  ~KindLookup() {
+    if (ahead_.valid()) ahead_.wait();
+  }
+  // Starts listing `dir`, where the file system may be called from two threads.
+  void Prefetch(const NativePath& dir) {
+    if (ahead_.valid() || !fs_.ConcurrentCalls()) return;
+    aheadDir_ = dir;
+    ahead_ = std::async(std::launch::async, [this] { return aheadListing_.Load(fs_, aheadDir_); });
+  }
   EntryKind Of(NativeView path, const NativePath& dir, NativeView name, std::optional<FileId>& id) {
     if (dir != dir_) {
       dir_ = dir;
@@ -420,7 +435,7 @@ class KindLookup {
       listed_.Clear();
       haveListing_ = false;
     }
-    if (++run_ == kListAfter) haveListing_ = listed_.Load(fs_, dir_);
+    if (++run_ == kListAfter) haveListing_ = Load();
     if (haveListing_) {
       if (const DirEntry* e = listed_.Find(name)) {
         id = listed_.Identity(*e);
@@ -435,26 +450,32 @@ class KindLookup {
   void Release() { listed_.Clear(); }
 
  private:
-  static constexpr std::size_t kListAfter = 64;
+  bool Load() {
+    if (ahead_.valid() && aheadDir_ == dir_) {
+      const bool ok = ahead_.get();
+      std::swap(listed_, aheadListing_);
+      return ok;
+    }
+    return listed_.Load(fs_, dir_);
+  }
+
   FileSystem& fs_;
   NativePath dir_;
   std::size_t run_ = 0;
   ListedEntries listed_;
   bool haveListing_ = false;
+  NativePath aheadDir_;
+  ListedEntries aheadListing_;
+  std::future<bool> ahead_;
 };
 
-// Splits PATHs into their directory (absolute) and name, and finds what
-// they are. PATHs mostly share a directory: it is made once per run of them.
+// Splits PATHs into their directory (absolute) and name. PATHs mostly share
+// a directory: it is made once per run of them.
 class PathSplitter {
  public:
-  PathSplitter(FileSystem& fs, KindLookup& kinds) : fs_(fs), kinds_(kinds) {}
-  struct Entry {
-    NativeView name;  // inside the PATH
-    bool isDirectory = false;
-    std::optional<FileId> id;  // the entry's identity when it was read
-  };
-  // Nullopt for a PATH that names no entry.
-  std::optional<Entry> Of(NativeView native) {
+  explicit PathSplitter(FileSystem& fs) : fs_(fs) {}
+  // The name inside the PATH, or nullopt for a PATH that can name no entry.
+  std::optional<NativeView> Of(NativeView native) {
     std::string_view path = native.bytes();
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     if (path.empty() || path == "/") return std::nullopt;
@@ -463,35 +484,36 @@ class PathSplitter {
         slash == std::string_view::npos ? std::string_view() : path.substr(0, slash == 0 ? 1 : slash);
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (name == "." || name == "..") return std::nullopt;
-    Entry e;
-    e.name = NativeView(name);
     if (!started_ || dirPart != dirPart_) {
       started_ = true;
       changed_ = true;
+      run_ = 0;
       dirPart_ = dirPart;
       const bool relative = dirPart.empty() || dirPart[0] != '/';
       if (relative && cwd_.empty()) cwd_ = fs_.CurrentDirectory();
       dir_ = dirPart.empty() ? cwd_ : relative ? JoinPath(cwd_, NativeView(dirPart)) : NativePath(dirPart);
     }
-    const EntryKind kind = kinds_.Of(NativeView(path), dir_, e.name, e.id);
-    if (kind == EntryKind::Missing) return std::nullopt;
-    e.isDirectory = kind == EntryKind::Directory;
-    return e;
+    ++run_;
+    return NativeView(name);
   }
   const NativePath& dir() const { return dir_; }
+  // PATHs in a row in dir(), the last one included.
+  std::size_t Run() const { return run_; }
   // Whether the last PATH's directory differs from the one before.
   bool DirectoryChanged() {
     const bool c = changed_;
     changed_ = false;
     return c;
   }
+  // Starts over with the first PATH (the current directory stays as read).
+  void Restart() { started_ = changed_ = false; }
 
  private:
   FileSystem& fs_;
-  KindLookup& kinds_;
   NativePath cwd_;  // read once, when a relative PATH needs it
   std::string_view dirPart_;
   NativePath dir_;
+  std::size_t run_ = 0;
   bool started_ = false, changed_ = false;
 };
 
@@ -1141,21 +1163,39 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   SharedBytes dirGb;
   bool dirExact = true;
   KindLookup kinds(fs);
-  PathSplitter paths(fs, kinds);
+  PathSplitter paths(fs);
+  // First the rows, while the listing of a long run of PATHs in one
+  // directory is read alongside; then what each entry is, in order.
+  std::size_t split = o.positional.size();  // the first PATH that names no entry
   for (std::size_t i = firstPath; i < o.positional.size(); ++i) {
     const std::string_view p = o.positional[i];  // a PATH is native as given
-    const auto e = paths.Of(NativeView(p));
-    if (!e) return BadUsage(err, "not an entry: " + EscapeNative(p));
+    const auto name = paths.Of(NativeView(p));
+    if (!name) {
+      split = i;
+      break;
+    }
     if (paths.DirectoryChanged()) dirGb = SharedBytes(NativeToGbMarked(paths.dir(), dirExact));
+    if (paths.Run() == KindLookup::kListAfter) kinds.Prefetch(paths.dir());
     QueueItem& item = rows.emplace_back();
     bool nameExact;
     item.Path = dirGb;
-    item.OriginalName = NativeToGbMarked(e->name, nameExact);
+    item.OriginalName = NativeToGbMarked(*name, nameExact);
     item.Undecodable = !dirExact || !nameExact;
     // The name is the end of its PATH, past any trailing "/".
-    const std::string_view name = e->name.bytes();
-    entries.emplace_back(NativeView(p.substr(0, name.data() + name.size() - p.data())), e->isDirectory, e->id);
+    const std::string_view n = name->bytes();
+    entries.emplace_back(NativeView(p.substr(0, n.data() + n.size() - p.data())));
   }
+  paths.Restart();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Gathered& e = entries[i];
+    const auto name = paths.Of(e.path);
+    std::optional<FileId> id;
+    const EntryKind kind = kinds.Of(e.path, paths.dir(), *name, id);
+    if (kind == EntryKind::Missing)
+      return BadUsage(err, "not an entry: " + EscapeNative(o.positional[firstPath + i]));
+    e.Found(kind == EntryKind::Directory, id);
+  }
+  if (split < o.positional.size()) return BadUsage(err, "not an entry: " + EscapeNative(o.positional[split]));
   kinds.Release();
 
   const std::string rule = o.rule->name;
