@@ -276,19 +276,30 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   bool aheadWaits = false;  // the next plan waits for the current one
   // An identity read before the run is right for a row only while no
   // earlier row renamed another entry to its name (a chain: a→b, then b→c).
-  // The new names so far, as bits of their hashes: a false hit costs a look.
+  // The new names so far in a Bloom filter (three bits of 16 per row): a
+  // false hit costs a look, about one row in 200.
   std::vector<std::uint64_t> given(observer ? std::max<std::size_t>(n / 4, 1) : 0);
   ListedEntries listed;  // for a long run of rows in one directory
   bool useListing = false;
-  const auto bit = [&](std::string_view name) {
-    const std::size_t h = std::hash<std::string_view>{}(name) % (given.size() * 64);
-    return std::pair<std::size_t, std::uint64_t>(h / 64, std::uint64_t{1} << (h % 64));
+  // Whether `name` may have been given (all its bits set); or sets them.
+  const auto probe = [&](std::string_view name, bool set) {
+    const std::uint64_t h = std::hash<std::string_view>{}(name);
+    const std::uint64_t step = (h >> 32) | 1;
+    bool all = true;
+    for (std::uint64_t k = 0; k < 3; ++k) {
+      const std::uint64_t b = (h + k * step) % (given.size() * 64);
+      const std::uint64_t mask = std::uint64_t{1} << (b % 64);
+      if (set)
+        given[b / 64] |= mask;
+      else
+        all = all && (given[b / 64] & mask) != 0;
+    }
+    return all;
   };
   const auto intentOf = [&](std::size_t k, const Planned& p) {
     RenameIntent in{*dir, p.from, p.to, std::nullopt};
     if (knownId || useListing) {
-      const auto [word, mask] = bit(p.from.bytes());
-      if (!(given[word] & mask)) {
+      if (!probe(p.from.bytes(), false)) {
         if (knownId) {
           in.id = knownId(k);
         } else if (const DirEntry* e = listed.Find(p.from)) {
@@ -297,8 +308,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
           if (const auto id = listed.Identity(*e)) in.id = id;
         }
       }
-      const auto [toWord, toMask] = bit(p.to.bytes());
-      given[toWord] |= toMask;
+      probe(p.to.bytes(), true);
     }
     return in;
   };
