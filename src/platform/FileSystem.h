@@ -45,7 +45,7 @@ struct FileId {
 // only a bound was recorded, born no later than it.
 bool SameEntry(const FileId& recorded, const std::optional<FileId>& now);
 
-enum class RenameStatus {
+enum class RenameStatus : std::uint8_t {
   Done,
   TargetExists,      // another entry holds the new name; both untouched
   SourceMissing,     // the entry to rename is gone

@@ -3,24 +3,43 @@
 // Positions in the rules are 1-based byte positions; the helpers here use
 // 0-based offsets and say so.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ulmaro {
 
 using Bytes = std::string;
 
 // A text that many rows hold alike (the directory of a queue row): one copy
-// for all who were given the same one, and a pointer each.
+// for all who were given the same one, and a pointer each. One pointer, not
+// a std::shared_ptr's two: a queue holds one per row.
 class SharedBytes {
  public:
   SharedBytes() = default;
-  SharedBytes(Bytes text) : p_(std::make_shared<const Bytes>(std::move(text))) {}
+  SharedBytes(Bytes text) : p_(new Block{{1}, std::move(text)}) {}
   SharedBytes(const char* text) : SharedBytes(Bytes(text)) {}
+  SharedBytes(const SharedBytes& o) noexcept : p_(o.p_) {
+    if (p_) p_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  SharedBytes(SharedBytes&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  SharedBytes& operator=(const SharedBytes& o) noexcept {
+    SharedBytes(o).swap(*this);
+    return *this;
+  }
+  SharedBytes& operator=(SharedBytes&& o) noexcept {
+    SharedBytes(std::move(o)).swap(*this);
+    return *this;
+  }
+  ~SharedBytes() {
+    if (p_ && p_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+  }
+  void swap(SharedBytes& o) noexcept { std::swap(p_, o.p_); }
 
-  const Bytes& str() const { return p_ ? *p_ : Empty(); }
+  const Bytes& str() const { return p_ ? p_->text : Empty(); }
   operator const Bytes&() const { return str(); }
   operator std::string_view() const { return str(); }
   bool empty() const { return str().empty(); }
@@ -43,11 +62,15 @@ class SharedBytes {
   friend Bytes operator+(const char* a, const SharedBytes& b) { return a + b.str(); }
 
  private:
+  struct Block {
+    std::atomic<long> refs;
+    const Bytes text;
+  };
   static const Bytes& Empty() {
     static const Bytes empty;
     return empty;
   }
-  std::shared_ptr<const Bytes> p_;
+  Block* p_ = nullptr;
 };
 
 // A byte that starts a multi-byte character (0x81..0xFE).
