@@ -16,6 +16,8 @@ std::uint64_t Tag(std::uint64_t hash) { return hash & ~kIndexMask; }
 
 }  // namespace
 
+void NameSet::TooManyBytes() { throw std::length_error("too many name bytes for one set"); }
+
 NativeName SwapAsciiCase(NativeView name) {
   std::string out(name.bytes());
   bool letters = false;
@@ -62,9 +64,10 @@ void NameSet::Insert(NativeView native, std::uint64_t hash) {
   for (; slots_[s] != kEmpty; s = (s + 1) & mask)
     if (Tag(slots_[s]) == Tag(hash) && At((slots_[s] & kIndexMask) - 1) == name) return;
   if (size() >= kMaxNames) throw std::length_error("too many names for one set");
+  const std::uint32_t end = Offset(bytes_.size() + name.size());
   if (starts_.empty()) starts_.push_back(0);
   bytes_.append(name);
-  starts_.push_back(bytes_.size());
+  starts_.push_back(end);
   slots_[s] = Tag(hash) | size();
 }
 

@@ -104,9 +104,10 @@ class NameSet {
   // Many distinct names at once (a listing): Append each, then Index once
   // before any lookup; the table is sized once and no name is compared.
   void Append(NativeView name) {
+    const std::uint32_t end = Offset(bytes_.size() + name.size());
     if (starts_.empty()) starts_.push_back(0);
     bytes_.append(name.bytes());
-    starts_.push_back(bytes_.size());
+    starts_.push_back(end);
   }
   void Index();
 
@@ -125,9 +126,16 @@ class NameSet {
     return std::string_view(bytes_).substr(starts_[index], starts_[index + 1] - starts_[index]);
   }
   void Rehash(std::size_t capacity);
+  // An end offset as starts_ holds it: 32 bits, half the size of a
+  // std::size_t for each of a listing's names.
+  static std::uint32_t Offset(std::size_t end) {
+    if (end > UINT32_MAX) TooManyBytes();
+    return static_cast<std::uint32_t>(end);
+  }
+  [[noreturn]] static void TooManyBytes();
 
   std::string bytes_;                 // the names back to back
-  std::vector<std::size_t> starts_;   // name i is bytes_[starts_[i], starts_[i + 1])
+  std::vector<std::uint32_t> starts_;  // name i is bytes_[starts_[i], starts_[i + 1])
   // Per slot: the hash's upper 32 bits, then name index + 1 (0: empty).
   std::vector<std::uint64_t> slots_;
 };

@@ -172,9 +172,10 @@ struct Directory {
 // A row whose name changes validly: the rows the later passes judge. Its
 // native names are the row's own texts when both are ASCII (the usual
 // case); else `natives` says where they are. Kept small: the passes stream
-// through one of these per row.
+// through one of these per row, and all of them are held at once (the old
+// name's hash is made again where it is needed rather than kept).
 struct Move {
-  std::uint64_t fromHash, toHash;
+  std::uint64_t toHash;
   std::uint32_t row, dir;
   std::uint32_t target;   // its entry in the table of new names
   std::uint32_t natives;  // index into the native pairs, or kNone
@@ -292,7 +293,8 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     Directory& d = dirs[lastDirIndex];
     NativePair native;
     Move m{};
-    if (!d.native || !NativeNameOf(r.from, store, native.from, m.fromHash) ||
+    std::uint64_t fromHash;
+    if (!d.native || !NativeNameOf(r.from, store, native.from, fromHash) ||
         !NativeNameOf(r.to, store, native.to, m.toHash) || native.to.size() > kNameMax) {
       out[k] = RowVerdict::Invalid;
       continue;
@@ -320,8 +322,10 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     const RenameView r = get(m.row);
     return NativePair{NativeView(r.from), NativeView(r.to)};  // ASCII: the same bytes
   };
-  const auto key = [&](std::size_t i, bool isNew) {
-    return TargetTable<decltype(namesOf)>::Key(moves[i].dir, isNew ? moves[i].toHash : moves[i].fromHash);
+  using Table = TargetTable<decltype(namesOf)>;
+  const auto toKey = [&](std::size_t i) { return Table::Key(moves[i].dir, moves[i].toHash); };
+  const auto fromKey = [&](std::size_t i) {
+    return Table::Key(moves[i].dir, NameHash(namesOf(moves[i]).from.bytes()));
   };
   // The new names in queue order: all but the first of a name are
   // duplicates. Then the old names, as execution frees them. The slots of a
@@ -329,15 +333,22 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   // their reads are what costs.
   TargetTable targets(moves.size(), moves, namesOf);
   for (std::size_t i = 0; i < moves.size(); ++i) {
-    if (i + kAhead < moves.size()) targets.Prefetch(key(i + kAhead, true));
+    if (i + kAhead < moves.size()) targets.Prefetch(toKey(i + kAhead));
     bool fresh = false;
-    moves[i].target = targets.Add(static_cast<std::uint32_t>(i), key(i, true), fresh);
+    moves[i].target = targets.Add(static_cast<std::uint32_t>(i), toKey(i), fresh);
     if (!fresh) out[moves[i].row] = RowVerdict::Duplicate;
   }
+  // The keys of the old names kAhead moves ahead, each made once.
+  std::uint64_t fromKeys[kAhead];
+  for (std::size_t i = 0; i < std::min(kAhead, moves.size()); ++i) fromKeys[i] = fromKey(i);
   for (std::size_t i = 0; i < moves.size(); ++i) {
-    if (i + kAhead < moves.size()) targets.Prefetch(key(i + kAhead, false));
+    const std::uint64_t k = fromKeys[i % kAhead];
+    if (i + kAhead < moves.size()) {
+      fromKeys[i % kAhead] = fromKey(i + kAhead);
+      targets.Prefetch(fromKeys[i % kAhead]);
+    }
     const Move& m = moves[i];
-    if (Target* t = targets.Find(m.dir, namesOf(m).from, key(i, false))) {
+    if (Target* t = targets.Find(m.dir, namesOf(m).from, k)) {
       if (t->firstOld == kNone) t->firstOld = m.row;
       t->lastOld = m.row;
     }
