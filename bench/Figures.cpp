@@ -120,7 +120,7 @@ std::string ReplaceFirst(const std::string& name, const std::string& find, const
   return name.substr(0, at) + with + name.substr(at + find.size());
 }
 
-void SelectAllButFirst(QTreeView* view) {
+void SelectAllButFirst(QAbstractItemView* view) {
   // As a click on row 1 and a shift-click on the last row select them.
   QAbstractItemModel* m = view->model();
   view->selectionModel()->select(QItemSelection(m->index(1, 0), m->index(m->rowCount() - 1, 0)),

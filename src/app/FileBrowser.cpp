@@ -61,7 +61,7 @@ QString FileBrowser::NameAt(QAbstractItemView* view, int row) const {
   if (view == c_.directories)
     return c_.directories->item(row)->data(Qt::UserRole + 1).toString();
   const FileListEntry& e = fileList_.entries()[static_cast<std::size_t>(row)];
-  const QString shown = QString::fromStdString(GbToUtf8Lossy(e.text));
+  const QString shown = QString::fromStdString(GbToUtf8Lossy(e.Text()));
   return e.isDirectory ? shown.mid(1, shown.size() - 2) : shown;
 }
 
@@ -216,7 +216,7 @@ std::vector<QueueItem> FileBrowser::QueueRows(bool selectedOnly) {
   rows.reserve(static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), true)));
   const QueueDirectory dir = QueueDirectoryOf(directory_);
   for (std::size_t i = 0; i < entries.size(); ++i)
-    if (chosen[i] && IsRealEntry(entries[i].text))
+    if (chosen[i] && IsRealEntry(entries[i].Text()))
       rows.push_back(MakeQueueItem(fs_, entries[i], dir));
   return rows;
 }

@@ -2,9 +2,13 @@
 
 #include <QFileIconProvider>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -23,15 +27,69 @@ void ListReportView::dataChanged(const QModelIndex& topLeft, const QModelIndex& 
   QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
-std::pair<int, int> ListReportView::RowsNearScreen() const {
+QueueView::QueueView(QWidget* parent) : QTableView(parent) {
+  setShowGrid(false);
+  setWordWrap(false);
+  setTabKeyNavigation(false);  // Tab leaves the list
+  setCornerButtonEnabled(false);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  QHeaderView* rows = verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setMinimumSectionSize(1);
+  // The column headers of a list: left-aligned, movable, not buttons.
+  QHeaderView* columns = horizontalHeader();
+  columns->setHighlightSections(false);
+  columns->setSectionsClickable(false);
+  columns->setSectionsMovable(true);
+  columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  FitRowHeight();
+}
+
+void QueueView::FitRowHeight() {
+  // The height a line of text takes in a cell, as the delegate measures it.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  option.text = QStringLiteral("Xg");
+  const QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+  verticalHeader()->setDefaultSectionSize(std::max(1, size.height()));
+}
+
+void QueueView::changeEvent(QEvent* e) {
+  QTableView::changeEvent(e);
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) FitRowHeight();
+}
+
+QModelIndex QueueView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex current = currentIndex();
+  const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+  switch (action) {
+    case MoveHome:
+    case MoveEnd:
+      if (rows == 0) return {};
+      return model()->index(action == MoveHome ? 0 : rows - 1, current.isValid() ? current.column() : 0,
+                            rootIndex());
+    case MoveLeft:
+    case MoveRight: {
+      QScrollBar* bar = horizontalScrollBar();
+      bar->setValue(bar->value() + (action == MoveLeft ? -bar->singleStep() : bar->singleStep()));
+      return current;
+    }
+    default: return QTableView::moveCursor(action, modifiers);
+  }
+}
+
+std::pair<int, int> QueueView::RowsNearScreen() const {
   const int rows = model() ? model()->rowCount(rootIndex()) : 0;
   if (rows == 0) return {0, 0};
-  const int top = std::max(0, indexAt(QPoint(0, 0)).row());
-  const QModelIndex last = indexAt(QPoint(0, viewport()->height() - 1));
+  const int top = std::max(0, rowAt(0));
+  const int last = rowAt(viewport()->height() - 1);
   // Below the last row the view is empty; a view not laid out yet shows
   // what fits its height.
-  const int height = std::max(1, sizeHintForRow(top));
-  const int bottom = last.isValid() ? last.row() : std::min(rows - 1, top + viewport()->height() / height);
+  const int height = std::max(1, verticalHeader()->defaultSectionSize());
+  const int bottom = last >= 0 ? last : std::min(rows - 1, top + viewport()->height() / height);
   const int page = bottom - top + 1;
   const int first = std::max(0, top - page);
   return {first, std::min(rows, bottom + page + 1) - first};
@@ -251,7 +309,7 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const FileListEntry& e = entries_[static_cast<std::size_t>(index.row())];
-  if (role == Qt::DisplayRole) return Shown(e.text);
+  if (role == Qt::DisplayRole) return Shown(e.Text());
   if (role == Qt::DecorationRole) return EntryIcon(e.isDirectory);
   return {};
 }

@@ -14,6 +14,7 @@
 #include "queue/Preview.h"
 #include "queue/QueueItem.h"
 
+#include <QTableView>
 #include <QTreeView>
 
 // A report-style list view for long lists: a change of many rows repaints
@@ -24,8 +25,28 @@ class ListReportView : public QTreeView {
   using QTreeView::QTreeView;
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                    const QList<int>& roles = QList<int>()) override;
+};
+
+// The queue's view: a report-style list of rows of equal height (no grid,
+// no row numbers, whole rows selected, worked by the keys as a list is). A
+// table, because it keeps nothing per row where a tree view keeps an item
+// for each (40 bytes a row, in a queue of millions).
+class QueueView : public QTableView {
+  Q_OBJECT
+ public:
+  explicit QueueView(QWidget* parent = nullptr);
+  QHeaderView* header() const { return horizontalHeader(); }
   // The rows on screen and a screenful either side: first row, count.
   std::pair<int, int> RowsNearScreen() const;
+
+ protected:
+  // Up and down as in a list; Home and End go to the first and last row,
+  // left and right scroll sideways.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void FitRowHeight();
 };
 
 // The icon of a folder or a file in the browser's lists, made once for

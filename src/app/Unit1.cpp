@@ -168,7 +168,7 @@ void TForm1::AddEntries(bool selectedOnly) {
 }
 
 Judging TForm1::JudgingOnScreen() const {
-  const auto [first, count] = static_cast<ListReportView*>(ListView1)->RowsNearScreen();
+  const auto [first, count] = ListView1->RowsNearScreen();
   Judging j;
   j.first = static_cast<std::size_t>(first);
   j.count = static_cast<std::size_t>(count);

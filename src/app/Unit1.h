@@ -59,7 +59,7 @@ class TForm1 : public QMainWindow {
   QPushButton *Button1, *Button2, *Button3, *Button4;
   QCheckBox* CheckBox1;
   QLabel *Label1, *Label3, *Label2;
-  QTreeView* ListView1;
+  QueueView* ListView1;
   QPushButton *Button5, *Button6, *Button7, *Button8, *Button9, *Button10, *Button11, *Button12;
   QPushButton* Button39;  // 撤销: undoes this window's last run
   QPushButton* Button40;  // 记录: the journaled runs, to undo an earlier one

@@ -300,11 +300,8 @@ void TForm1::BuildUpperArea(QWidget* area) {
   left->addStretch(1);
   queueRow->addLayout(left);
 
-  ListView1 = Named(new ListReportView(queueColumn), "ListView1");
+  ListView1 = Named(new QueueView(queueColumn), "ListView1");
   ListView1->setModel(queueModel_);
-  ListView1->setRootIsDecorated(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setItemsExpandable(false);
   ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -42,7 +42,7 @@ void SortNoCase(std::vector<FileListEntry>& entries, std::size_t first, std::siz
   folded.reserve(n);
   keys.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    folded.push_back(AsciiLowerCase(entries[first + i].text));
+    folded.push_back(AsciiLowerCase(entries[first + i].Text()));
     std::uint64_t prefix = 0;
     for (std::size_t k = 0; k < 8; ++k)
       prefix = (prefix << 8) |
@@ -75,8 +75,7 @@ FileListEntry MakeEntry(const NativeName& diskName, bool isDirectory) {
   FileListEntry e;
   e.diskName = diskName;
   e.isDirectory = isDirectory;
-  const Bytes gb = NativeToGbMarked(diskName, e.decodable);
-  e.text = isDirectory ? "[" + gb + "]" : gb;
+  NativeToGbMarked(diskName, e.decodable);
   return e;
 }
 
@@ -145,6 +144,15 @@ std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, c
   return out;
 }
 
+Bytes FileListEntry::Text() const {
+  bool exact;
+  Bytes gb = NativeToGbMarked(diskName, exact);
+  if (!isDirectory) return gb;
+  gb.insert(gb.begin(), '[');
+  gb.push_back(']');
+  return gb;
+}
+
 bool IsRealEntry(std::string_view entry) { return entry != "[.]" && entry != "[..]"; }
 
 Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry) {
@@ -167,12 +175,12 @@ QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const QueueD
   item.Path = dir.text;
   item.Undecodable = !dir.exact || !entry.decodable;
   if (entry.decodable) {
-    item.OriginalName = QueueNameOfEntry(fs, entry.text);
+    item.OriginalName = QueueNameOfEntry(fs, entry.Text());
   } else {
     // The shown text carries replacement marks and names no file; take the
     // name from the entry itself.
-    const Bytes& t = entry.text;
-    item.OriginalName = entry.isDirectory ? t.substr(1, t.size() - 2) : t;
+    bool exact;
+    item.OriginalName = NativeToGbMarked(entry.diskName, exact);
   }
   return item;
 }

@@ -12,10 +12,14 @@
 namespace ulmaro {
 
 struct FileListEntry {
-  Bytes text;            // as shown: "name" or "[name]" for a directory
   NativeName diskName;  // "." and ".." for [.] and [..]
   bool isDirectory = false;
-  bool decodable = true;
+  bool decodable = true;  // diskName converts exactly
+
+  // As shown, in GB18030: "name" or "[name]" for a directory. Made when
+  // asked (a view asks for the rows on screen): a list of a million entries
+  // keeps only their names on disk.
+  Bytes Text() const;
 };
 
 // True when a name matches one of the ";"-separated patterns of a mask

@@ -26,7 +26,7 @@ std::vector<NativePath> Natives(std::initializer_list<const char*> texts) {
 
 std::vector<Bytes> Texts(const std::vector<FileListEntry>& entries) {
   std::vector<Bytes> out;
-  for (const auto& e : entries) out.push_back(e.text);
+  for (const auto& e : entries) out.push_back(e.Text());
   return out;
 }
 }  // namespace
@@ -108,7 +108,7 @@ TEST(FileList, HiddenEntriesShowForDotMasksOrWhenKept) {
                                          {".b.txt"_native, false}};
   const auto texts = [&](const char* mask, const std::set<NativeName>& kept) {
     std::vector<Bytes> out;
-    for (const FileListEntry& e : BuildFileList(listing, "/d"_native, mask, kept)) out.push_back(e.text);
+    for (const FileListEntry& e : BuildFileList(listing, "/d"_native, mask, kept)) out.push_back(e.Text());
     return out;
   };
   EXPECT_EQ(texts("*.*", {}), (std::vector<Bytes>{"[.]", "[..]", "[src]", "a.txt"}));
