@@ -60,7 +60,7 @@ bool FileBrowser::eventFilter(QObject* watched, QEvent* e) {
 QString FileBrowser::NameAt(QAbstractItemView* view, int row) const {
   if (view == c_.directories)
     return c_.directories->item(row)->data(Qt::UserRole + 1).toString();
-  const FileListEntry& e = fileList_.entries()[static_cast<std::size_t>(row)];
+  const FileListEntry e = fileList_.entry(static_cast<std::size_t>(row));
   const QString shown = QString::fromStdString(GbToUtf8Lossy(e.Text()));
   return e.isDirectory ? shown.mid(1, shown.size() - 2) : shown;
 }
@@ -207,16 +207,17 @@ void FileBrowser::Edit2KeyPress(int key) {
 void FileBrowser::FilterComboBox1Click() { c_.mask->setText(c_.maskHistory->currentText()); }
 
 std::vector<QueueItem> FileBrowser::QueueRows(bool selectedOnly) {
-  const auto& entries = fileList_.entries();
-  std::vector<bool> chosen(entries.size(), !selectedOnly);
+  std::vector<bool> chosen(fileList_.size(), !selectedOnly);
   if (selectedOnly)
     for (const QModelIndex& i : c_.files->selectionModel()->selectedIndexes())
       chosen[static_cast<std::size_t>(i.row())] = true;
   std::vector<QueueItem> rows;
   rows.reserve(static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), true)));
   const QueueDirectory dir = QueueDirectoryOf(directory_);
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (chosen[i] && IsRealEntry(entries[i].Text()))
-      rows.push_back(MakeQueueItem(fs_, entries[i], dir));
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (!chosen[i]) continue;
+    const FileListEntry e = fileList_.entry(i);
+    if (IsRealEntry(e.Text())) rows.push_back(MakeQueueItem(fs_, e, dir));
+  }
   return rows;
 }

@@ -297,20 +297,46 @@ QVariant QueueModel::headerData(int section, Qt::Orientation o, int role) const 
 }
 
 void FileListModel::SetEntries(std::vector<FileListEntry> entries) {
+  std::size_t bytes = 0;
+  for (const FileListEntry& e : entries) bytes += e.diskName.size();
+  std::string names;
+  std::vector<std::uint64_t> ends;
+  names.reserve(bytes);
+  ends.reserve(entries.size());
+  for (const FileListEntry& e : entries) {
+    names.append(e.diskName.view());
+    ends.push_back(std::uint64_t{names.size()} << kFlagBits | (e.isDirectory ? kDirectory : 0) |
+                   (e.decodable ? kDecodable : 0));
+  }
+  entries = {};
   beginResetModel();
-  entries_ = std::move(entries);
+  names_ = std::move(names);
+  ends_ = std::move(ends);
   endResetModel();
 }
 
+std::string_view FileListModel::NameAt(std::size_t i) const {
+  const std::size_t begin = i == 0 ? 0 : ends_[i - 1] >> kFlagBits;
+  return std::string_view(names_).substr(begin, (ends_[i] >> kFlagBits) - begin);
+}
+
+FileListEntry FileListModel::entry(std::size_t i) const {
+  FileListEntry e;
+  e.diskName = NativeName(NameAt(i));
+  e.isDirectory = (ends_[i] & kDirectory) != 0;
+  e.decodable = (ends_[i] & kDecodable) != 0;
+  return e;
+}
+
 int FileListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+  return parent.isValid() ? 0 : static_cast<int>(ends_.size());
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const FileListEntry& e = entries_[static_cast<std::size_t>(index.row())];
-  if (role == Qt::DisplayRole) return Shown(e.Text());
-  if (role == Qt::DecorationRole) return EntryIcon(e.isDirectory);
+  const auto i = static_cast<std::size_t>(index.row());
+  if (role == Qt::DisplayRole) return Shown(entry(i).Text());
+  if (role == Qt::DecorationRole) return EntryIcon((ends_[i] & kDirectory) != 0);
   return {};
 }
 

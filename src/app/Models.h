@@ -6,6 +6,9 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -175,13 +178,21 @@ class FileListModel : public QAbstractListModel {
   Q_OBJECT
  public:
   explicit FileListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-  const std::vector<ulmaro::FileListEntry>& entries() const { return entries_; }
+  std::size_t size() const { return ends_.size(); }
+  ulmaro::FileListEntry entry(std::size_t i) const;
   void SetEntries(std::vector<ulmaro::FileListEntry> entries);
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  std::vector<ulmaro::FileListEntry> entries_;
+  std::string_view NameAt(std::size_t i) const;
+
+  // Packed, as a listing of a million entries is shown whole: the names on
+  // disk back to back, and per entry one word, the end of its name shifted
+  // past two flags (kDirectory, kDecodable).
+  static constexpr std::uint64_t kDirectory = 1, kDecodable = 2, kFlagBits = 2;
+  std::string names_;
+  std::vector<std::uint64_t> ends_;
 };
 
 // A string list (old or new strings): one editable caption per row.
