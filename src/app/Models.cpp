@@ -71,14 +71,28 @@ QModelIndex QueueView::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
       if (rows == 0) return {};
       return model()->index(action == MoveHome ? 0 : rows - 1, current.isValid() ? current.column() : 0,
                             rootIndex());
+    case MovePageUp:
+    case MovePageDown: {
+      // The row a viewport's height away from the current row, as a list
+      // view pages: counted from the top row, in rows begun.
+      if (!current.isValid() || rows == 0) break;
+      const int height = std::max(1, verticalHeader()->defaultSectionSize());
+      const int top = verticalScrollBar()->value();
+      const int y = (current.row() - top) * height +
+                    (action == MovePageUp ? -viewport()->height() : viewport()->height());
+      int row = top + (y >= 0 ? y / height : -((-y + height - 1) / height));
+      if (row < 0 || row >= rows) row = action == MovePageUp ? 0 : rows - 1;
+      return model()->index(row, current.column(), rootIndex());
+    }
     case MoveLeft:
     case MoveRight: {
       QScrollBar* bar = horizontalScrollBar();
       bar->setValue(bar->value() + (action == MoveLeft ? -bar->singleStep() : bar->singleStep()));
       return current;
     }
-    default: return QTableView::moveCursor(action, modifiers);
+    default: break;
   }
+  return QTableView::moveCursor(action, modifiers);
 }
 
 std::pair<int, int> QueueView::RowsNearScreen() const {

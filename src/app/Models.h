@@ -43,8 +43,8 @@ class QueueView : public QTableView {
   std::pair<int, int> RowsNearScreen() const;
 
  protected:
-  // Up and down as in a list; Home and End go to the first and last row,
-  // left and right scroll sideways.
+  // Up, down and the page keys as in a list; Home and End go to the first and
+  // last row, left and right scroll sideways.
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void changeEvent(QEvent* e) override;
 
