@@ -172,10 +172,10 @@ struct Directory {
 // A row whose name changes validly: the rows the later passes judge. Its
 // native names are the row's own texts when both are ASCII (the usual
 // case); else `natives` says where they are. Kept small: the passes stream
-// through one of these per row, and all of them are held at once (the old
-// name's hash is made again where it is needed rather than kept).
+// through one of these per row, and all of them are held at once (the
+// hashes of the names are made again where they are needed rather than
+// kept: a hash costs less than its eight bytes a row at the peak).
 struct Move {
-  std::uint64_t toHash;
   std::uint32_t row, dir;
   std::uint32_t target;   // its entry in the table of new names
   std::uint32_t natives;  // index into the native pairs, or kNone
@@ -191,6 +191,27 @@ struct Target {
   std::uint32_t move;
   std::uint32_t firstOld = kNone, lastOld = kNone;
 };
+
+// Walks moves [0, n) in order with the hash of a name of each (`hash(i)`),
+// each hash made once, a few moves ahead: ahead(j, hash of move j) for
+// move j = i + kAhead, so that it can fetch what that move reads, comes
+// before visit(i, hash of move i).
+template <typename Hash, typename Ahead, typename Visit>
+void WithHashesAhead(std::size_t n, const Hash& hash, const Ahead& ahead, const Visit& visit) {
+  std::uint64_t ring[kAhead];
+  for (std::size_t i = 0; i < std::min(kAhead, n); ++i) {
+    ring[i] = hash(i);
+    ahead(i, ring[i]);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t h = ring[i % kAhead];
+    if (i + kAhead < n) {
+      ring[i % kAhead] = hash(i + kAhead);
+      ahead(i + kAhead, ring[i % kAhead]);
+    }
+    visit(i, h);
+  }
+}
 
 // The new names by (directory, name): open addressing over a table sized
 // once for every move; a slot holds a hash tag and a target index + 1, so a
@@ -293,9 +314,9 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     Directory& d = dirs[lastDirIndex];
     NativePair native;
     Move m{};
-    std::uint64_t fromHash;
-    if (!d.native || !NativeNameOf(r.from, store, native.from, fromHash) ||
-        !NativeNameOf(r.to, store, native.to, m.toHash) || native.to.size() > kNameMax) {
+    std::uint64_t hash;
+    if (!d.native || !NativeNameOf(r.from, store, native.from, hash) ||
+        !NativeNameOf(r.to, store, native.to, hash) || native.to.size() > kNameMax) {
       out[k] = RowVerdict::Invalid;
       continue;
     }
@@ -323,44 +344,38 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     return NativePair{NativeView(r.from), NativeView(r.to)};  // ASCII: the same bytes
   };
   using Table = TargetTable<decltype(namesOf)>;
-  const auto toKey = [&](std::size_t i) { return Table::Key(moves[i].dir, moves[i].toHash); };
+  const auto toKey = [&](std::size_t i) {
+    return Table::Key(moves[i].dir, NameHash(namesOf(moves[i]).to.bytes()));
+  };
   const auto fromKey = [&](std::size_t i) {
     return Table::Key(moves[i].dir, NameHash(namesOf(moves[i]).from.bytes()));
   };
+  const auto toHash = [&](std::size_t i) { return NameHash(namesOf(moves[i]).to.bytes()); };
   // The new names in queue order: all but the first of a name are
   // duplicates. Then the old names, as execution frees them. The slots of a
   // move a few ahead are fetched early: the tables outgrow the caches, and
   // their reads are what costs.
   TargetTable targets(moves.size(), moves, namesOf);
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    if (i + kAhead < moves.size()) targets.Prefetch(toKey(i + kAhead));
+  const auto fetchSlot = [&](std::size_t, std::uint64_t key) { targets.Prefetch(key); };
+  WithHashesAhead(moves.size(), toKey, fetchSlot, [&](std::size_t i, std::uint64_t key) {
     bool fresh = false;
-    moves[i].target = targets.Add(static_cast<std::uint32_t>(i), toKey(i), fresh);
+    moves[i].target = targets.Add(static_cast<std::uint32_t>(i), key, fresh);
     if (!fresh) out[moves[i].row] = RowVerdict::Duplicate;
-  }
-  // The keys of the old names kAhead moves ahead, each made once.
-  std::uint64_t fromKeys[kAhead];
-  for (std::size_t i = 0; i < std::min(kAhead, moves.size()); ++i) fromKeys[i] = fromKey(i);
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    const std::uint64_t k = fromKeys[i % kAhead];
-    if (i + kAhead < moves.size()) {
-      fromKeys[i % kAhead] = fromKey(i + kAhead);
-      targets.Prefetch(fromKeys[i % kAhead]);
-    }
+  });
+  WithHashesAhead(moves.size(), fromKey, fetchSlot, [&](std::size_t i, std::uint64_t key) {
     const Move& m = moves[i];
-    if (Target* t = targets.Find(m.dir, namesOf(m).from, k)) {
+    if (Target* t = targets.Find(m.dir, namesOf(m).from, key)) {
       if (t->firstOld == kNone) t->firstOld = m.row;
       t->lastOld = m.row;
     }
-  }
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    if (i + kAhead < moves.size()) {
-      const Move& ahead = moves[i + kAhead];
-      if (const NameSet* set = dirs[ahead.dir].onDisk.get()) set->Prefetch(ahead.toHash);
-    }
+  });
+  const auto fetchOnDisk = [&](std::size_t j, std::uint64_t hash) {
+    if (const NameSet* set = dirs[moves[j].dir].onDisk.get()) set->Prefetch(hash);
+  };
+  WithHashesAhead(moves.size(), toHash, fetchOnDisk, [&](std::size_t i, std::uint64_t hash) {
     const Move& m = moves[i];
     const std::uint32_t k = m.row;
-    if (out[k] == RowVerdict::Duplicate) continue;
+    if (out[k] == RowVerdict::Duplicate) return;
     const Target& t = targets[m.target];
     const NativePair names = namesOf(m);
     RowVerdict v = RowVerdict::Ready;
@@ -373,7 +388,7 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
                          (out[t.firstOld] == RowVerdict::Ready || out[t.firstOld] == RowVerdict::Hidden);
       if (!freed) {
         const Directory& d = dirs[m.dir];
-        const bool exists = d.onDisk ? d.onDisk->Contains(names.to, m.toHash)
+        const bool exists = d.onDisk ? d.onDisk->Contains(names.to, hash)
                                      : fs.Exists(JoinPath(*d.native, names.to));
         if (exists) v = RowVerdict::Taken;
       }
@@ -381,7 +396,7 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     if (v == RowVerdict::Ready && names.to.bytes()[0] == '.' && names.from.bytes()[0] != '.')
       v = RowVerdict::Hidden;
     out[k] = v;
-  }
+  });
   return out;
 }
 
