@@ -75,7 +75,7 @@ FileListEntry MakeEntry(const NativeName& diskName, bool isDirectory) {
   FileListEntry e;
   e.diskName = diskName;
   e.isDirectory = isDirectory;
-  NativeToGbMarked(diskName, e.decodable);
+  NativeToGbMarked(diskName, e.decodable);  // the text itself is made when asked (Text)
   return e;
 }
 

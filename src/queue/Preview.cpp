@@ -172,9 +172,9 @@ struct Directory {
 // A row whose name changes validly: the rows the later passes judge. Its
 // native names are the row's own texts when both are ASCII (the usual
 // case); else `natives` says where they are. Kept small: the passes stream
-// through one of these per row, and all of them are held at once (the
-// hashes of the names are made again where they are needed rather than
-// kept: a hash costs less than its eight bytes a row at the peak).
+// through one of these per row, and all of them are held at once: each pass
+// hashes the names it looks up again rather than keeping the hashes (a few
+// nanoseconds a row, against eight bytes a row at the peak).
 struct Move {
   std::uint32_t row, dir;
   std::uint32_t target;   // its entry in the table of new names
