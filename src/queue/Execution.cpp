@@ -127,6 +127,10 @@ constexpr std::size_t kAnnounced = 512;
 // journal the identities of their entries, instead of a look at each.
 constexpr std::size_t kListedRun = 64;
 
+// Plans announced and handed over ahead of the one being worked through:
+// the worker has work while the run catches up.
+constexpr std::size_t kPlansInFlight = 4;
+
 // Below this many renames, a plan made while nothing is being renamed is
 // renamed on the run's own thread: handing it over would cost more than it
 // hides (a chain of renames comes one row per plan).
@@ -139,7 +143,7 @@ constexpr std::size_t kHandOver = 32;
 // kCapacity jobs are published and not yet waited for.
 class RenameWorker {
  public:
-  static constexpr std::size_t kCapacity = 2 * kAnnounced;
+  static constexpr std::size_t kCapacity = kPlansInFlight * kAnnounced;
   struct Job {
     std::size_t row = 0;
     DirectoryRenamer* renamer = nullptr;
@@ -261,10 +265,11 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     bool vetoed = false, handedOver = false;
     std::size_t end() const { return start + rows.size(); }
   };
-  // The plan being worked through, and the one announced after it while
-  // its renames go on (only with the worker).
-  Plan plans[2];
-  int current = 0, inFlight = 0;
+  // The plan being worked through, and those announced after it while its
+  // renames go on (only with the worker): plans[(current + k) % size].
+  Plan plans[kPlansInFlight];
+  std::size_t current = 0, inFlight = 0;
+  const auto inFlightPlan = [&](std::size_t k) -> Plan& { return plans[(current + k) % kPlansInFlight]; };
   std::size_t planned = 0;  // rows before this are in a plan
   std::uint64_t jobs = 0;   // jobs handed to the worker so far
   std::vector<RenameIntent> intents;
@@ -273,7 +278,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   // what its jobs refer to: it stops and is gone before they are.
   std::optional<RenameWorker> worker;
   if (observer && !backup && n > 0 && fs.ConcurrentCalls()) worker.emplace(beforeRow);
-  bool aheadWaits = false;  // the next plan waits for the current one
+  bool aheadWaits = false;  // the next plan waits for one in flight
   // An identity read before the run is right for a row only while no
   // earlier row renamed another entry to its name (a chain: a→b, then b→c).
   // The new names so far in a Bloom filter (three bits of 16 per row): a
@@ -326,10 +331,11 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     }
   };
   // Plans rows from `i` on in the current directory and announces them.
-  // `ahead` is the plan whose renames may still be going on: a row whose
-  // name it renames from or to is known only once it is done, so such a
-  // row waits for a later plan; false when row `i` itself has to wait.
-  const auto makePlan = [&](std::size_t i, Plan& plan, const Plan* ahead) {
+  // The plans in flight may still be renaming: a row whose name one of them
+  // renames from or to is known only once it is done, so such a row waits
+  // for a later plan; false when row `i` itself has to wait.
+  const auto makePlan = [&](std::size_t i, Plan& plan) {
+    const bool ahead = inFlight > 0;
     plan.start = i;
     plan.rows.clear();
     plan.store.clear();
@@ -351,7 +357,9 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
         // known only once that row is done: the intent, with the identity
         // of the entry it renames, waits for the next plan.
         const std::string_view from = p.from.bytes();
-        if (ahead && ahead->touched.count(from)) {
+        bool clash = false;
+        for (std::size_t q = 0; q < inFlight && !clash; ++q) clash = inFlightPlan(q).touched.count(from) != 0;
+        if (clash) {
           if (k == i) return false;
           break;
         }
@@ -388,15 +396,15 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     }
     if (i == planned) {  // every earlier plan is done
       if (!runPath || row.Path != *runPath) startDirectory(i);
-      makePlan(i, plans[current], nullptr);
+      makePlan(i, plans[current]);
       inFlight = 1;
     }
-    // The next plan is announced while this one is renamed, if its rows
-    // need nothing this one does.
-    if (worker && inFlight == 1 && plans[current].handedOver && !aheadWaits && planned < n &&
-        queue[planned].Path == *runPath) {
-      if (makePlan(planned, plans[current ^ 1], &plans[current]))
-        inFlight = 2;
+    // Later plans are announced while this one is renamed, if their rows
+    // need nothing those in flight do.
+    while (worker && inFlight < kPlansInFlight && inFlightPlan(inFlight - 1).handedOver && !aheadWaits &&
+           planned < n && queue[planned].Path == *runPath) {
+      if (makePlan(planned, inFlightPlan(inFlight)))
+        ++inFlight;
       else
         aheadWaits = true;
     }
@@ -437,7 +445,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     row.Verdict = RowVerdict::NotPreviewed;
     if (progress) progress(i + 1, n);
     if (i + 1 == plan.end()) {
-      current ^= 1;
+      current = (current + 1) % kPlansInFlight;
       --inFlight;
       aheadWaits = false;
     }
