@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <chrono>
 #include <iostream>
 
@@ -5,6 +7,9 @@
 #include "platform/PosixFileSystem.h"
 
 int main(int argc, char* argv[]) {
+  // One heap for every thread: what the thread that lists a directory frees
+  // serves the rest of the run instead of staying with that thread.
+  mallopt(M_ARENA_MAX, 1);
   std::ios::sync_with_stdio(false);
   ulmaro::CatchStopSignals();
   const ulmaro::Args args(argv + 1, argv + argc);
