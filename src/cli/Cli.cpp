@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <future>
 #include <map>
 #include <memory>
@@ -674,17 +674,23 @@ class RowFlusher {
   explicit RowFlusher(std::ostream& out) : out_(out), eachRow_(::isatty(STDOUT_FILENO) == 1) {}
   void RowDone() {
     if (!eachRow_) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now - last_ < std::chrono::milliseconds(50)) return;
+      const std::int64_t now = CoarseMilliseconds();
+      if (now - last_ < 50) return;
       last_ = now;
     }
     out_.flush();
   }
 
  private:
+  // The clock of the last tick (a few milliseconds): cheap enough per row.
+  static std::int64_t CoarseMilliseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  }
   std::ostream& out_;
   bool eachRow_;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  std::int64_t last_ = CoarseMilliseconds();
 };
 
 // The journal of a run that renames; null (after saying why) when it cannot

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 #include <string_view>
-#include <unordered_set>
 
 #include "queue/ListedEntries.h"
 #include "text/Codec.h"
@@ -189,7 +188,7 @@ class RenameWorker {
  private:
   // Outcomes are published in groups: the run seldom needs each at once.
   static constexpr std::uint64_t kPublishEvery = 32;
-  static constexpr std::uint64_t kWakeFor = 128;
+  static constexpr std::uint64_t kWakeFor = kAnnounced;
 
   void Run() {
     std::uint64_t j = 0;
@@ -260,8 +259,18 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   struct Plan {
     std::size_t start = 0;
     std::vector<Planned> rows;
-    std::deque<NativePath> store;                 // converted names the views hold
-    std::unordered_set<std::string_view> touched;  // names it renames from or to
+    std::deque<NativePath> store;  // converted names the views hold
+    // The names it renames from or to, as two bits each of a 65,536-bit
+    // filter (by their hashes): a false hit only ends a plan early.
+    std::vector<std::uint64_t> touched = std::vector<std::uint64_t>(1024);
+    void Touch(std::uint64_t h) {
+      touched[(h & 0xFFFF) / 64] |= std::uint64_t{1} << (h % 64);
+      touched[((h >> 16) & 0xFFFF) / 64] |= std::uint64_t{1} << ((h >> 16) % 64);
+    }
+    bool Touches(std::uint64_t h) const {
+      return (touched[(h & 0xFFFF) / 64] >> (h % 64) & 1) &&
+             (touched[((h >> 16) & 0xFFFF) / 64] >> ((h >> 16) % 64) & 1);
+    }
     bool vetoed = false, handedOver = false;
     std::size_t end() const { return start + rows.size(); }
   };
@@ -286,9 +295,9 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   std::vector<std::uint64_t> given(observer ? std::max<std::size_t>(n / 4, 1) : 0);
   ListedEntries listed;  // for a long run of rows in one directory
   bool useListing = false;
-  // Whether `name` may have been given (all its bits set); or sets them.
-  const auto probe = [&](std::string_view name, bool set) {
-    const std::uint64_t h = std::hash<std::string_view>{}(name);
+  // Whether a name (by its hash) may have been given (all its bits set);
+  // or sets them.
+  const auto probe = [&](std::uint64_t h, bool set) {
     const std::uint64_t step = (h >> 32) | 1;
     bool all = true;
     for (std::uint64_t k = 0; k < 3; ++k) {
@@ -301,10 +310,12 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     }
     return all;
   };
-  const auto intentOf = [&](std::size_t k, const Planned& p) {
+  const auto hashOf = [](NativeView name) { return std::hash<std::string_view>{}(name.bytes()); };
+  // `fromHash` and `toHash` are the names' hashOf.
+  const auto intentOf = [&](std::size_t k, const Planned& p, std::uint64_t fromHash, std::uint64_t toHash) {
     RenameIntent in{*dir, p.from, p.to, std::nullopt};
     if (knownId || useListing) {
-      if (!probe(p.from.bytes(), false)) {
+      if (!probe(fromHash, false)) {
         if (knownId) {
           in.id = knownId(k);
         } else if (const DirEntry* e = listed.Find(p.from)) {
@@ -313,7 +324,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
           if (const auto id = listed.Identity(*e)) in.id = id;
         }
       }
-      probe(p.to.bytes(), true);
+      probe(toHash, true);
     }
     return in;
   };
@@ -339,7 +350,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     plan.start = i;
     plan.rows.clear();
     plan.store.clear();
-    plan.touched.clear();
+    std::fill(plan.touched.begin(), plan.touched.end(), 0);
     plan.handedOver = false;
     intents.clear();
     // With backups each row's copy is recorded before its intent.
@@ -356,17 +367,17 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
         // An entry an earlier row moves to (or from) this row's name is
         // known only once that row is done: the intent, with the identity
         // of the entry it renames, waits for the next plan.
-        const std::string_view from = p.from.bytes();
+        const std::uint64_t fromHash = hashOf(p.from), toHash = hashOf(p.to);
         bool clash = false;
-        for (std::size_t q = 0; q < inFlight && !clash; ++q) clash = inFlightPlan(q).touched.count(from) != 0;
+        for (std::size_t q = 0; q < inFlight && !clash; ++q) clash = inFlightPlan(q).Touches(fromHash);
         if (clash) {
           if (k == i) return false;
           break;
         }
-        if (k > i && plan.touched.count(from)) break;
-        plan.touched.insert(from);
-        plan.touched.insert(p.to.bytes());
-        intents.push_back(intentOf(k, p));
+        if (k > i && plan.Touches(fromHash)) break;
+        plan.Touch(fromHash);
+        plan.Touch(toHash);
+        intents.push_back(intentOf(k, p, fromHash, toHash));
       }
       plan.rows.push_back(p);
     }
@@ -425,7 +436,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
         if (!renamer) renamer = fs.RenamerIn(*dir);
         bool vetoed = plan.vetoed;
         if (observer && backup) {
-          const RenameIntent one = intentOf(i, p);
+          const RenameIntent one = intentOf(i, p, hashOf(p.from), hashOf(p.to));
           vetoed = !observer->BeforeRenames({&one, 1});
         }
         if (observer && vetoed) {
