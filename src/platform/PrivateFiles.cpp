@@ -93,6 +93,14 @@ bool AppendOnlyFile::Append(std::string_view data) {
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(n));
+    written_ += static_cast<std::uint64_t>(n);
+  }
+  // Writing back starts as the file grows, so that Sync has little left to
+  // wait for; the system may decline (a hint only).
+  if (written_ - kicked_ >= kKickEvery) {
+    ::sync_file_range(fd_, static_cast<off_t>(kicked_), static_cast<off_t>(written_ - kicked_),
+                      SYNC_FILE_RANGE_WRITE);
+    kicked_ = written_;
   }
   return true;
 }

@@ -38,7 +38,9 @@ class AppendOnlyFile {
 
  private:
   explicit AppendOnlyFile(int fd) : fd_(fd) {}
+  static constexpr std::uint64_t kKickEvery = 1 << 20;
   int fd_;
+  std::uint64_t written_ = 0, kicked_ = 0;  // bytes appended; those whose writing back was started
 };
 
 // Names of the regular files in `dir`, nullopt when it cannot be read.

@@ -260,16 +260,17 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     std::size_t start = 0;
     std::vector<Planned> rows;
     std::deque<NativePath> store;  // converted names the views hold
-    // The names it renames from or to, as two bits each of a 65,536-bit
-    // filter (by their hashes): a false hit only ends a plan early.
+    // The names it renames from or to, as three bits each (16 bits of the
+    // hash apiece) of a 65,536-bit filter: a false hit, about one in 10,000
+    // for a full plan, only ends a plan early.
     std::vector<std::uint64_t> touched = std::vector<std::uint64_t>(1024);
     void Touch(std::uint64_t h) {
-      touched[(h & 0xFFFF) / 64] |= std::uint64_t{1} << (h % 64);
-      touched[((h >> 16) & 0xFFFF) / 64] |= std::uint64_t{1} << ((h >> 16) % 64);
+      for (int k = 0; k < 3; ++k, h >>= 16) touched[(h & 0xFFFF) / 64] |= std::uint64_t{1} << (h % 64);
     }
     bool Touches(std::uint64_t h) const {
-      return (touched[(h & 0xFFFF) / 64] >> (h % 64) & 1) &&
-             (touched[((h >> 16) & 0xFFFF) / 64] >> ((h >> 16) % 64) & 1);
+      for (int k = 0; k < 3; ++k, h >>= 16)
+        if (!(touched[(h & 0xFFFF) / 64] >> (h % 64) & 1)) return false;
+      return true;
     }
     bool vetoed = false, handedOver = false;
     std::size_t end() const { return start + rows.size(); }
