@@ -448,6 +448,8 @@ class KindLookup {
   }
   // Frees the listing before the preview needs the memory.
   void Release() { listed_.Clear(); }
+  // Whether a listing is being read ahead.
+  bool Reading() const { return ahead_.valid(); }
 
  private:
   bool Load() {
@@ -1191,7 +1193,18 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
     const std::string_view n = name->bytes();
     entries.emplace_back(NativeView(p.substr(0, n.data() + n.size() - p.data())));
   }
+  const std::string rule = o.rule->name;
+  const bool renameRule = rule != "list" && rule != "content" && !edit;
+  // A run that executes at once needs no verdicts: each row fails or
+  // succeeds on disk, with its reason, as it comes. Its names are made
+  // while the listing is still being read, each entry taken for a file;
+  // only replace tells directories apart, and it makes them again below
+  // should there be any.
+  Judging none;
+  const bool early = renameRule && o.has("apply") && kinds.Reading();
+  if (early) problem = PreviewRule(o, rows, entries, fs, &none);
   paths.Restart();
+  bool anyDirectory = false;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     Gathered& e = entries[i];
     const auto name = paths.Of(e.path);
@@ -1200,20 +1213,18 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
     if (kind == EntryKind::Missing)
       return BadUsage(err, "not an entry: " + EscapeNative(o.positional[firstPath + i]));
     e.Found(kind == EntryKind::Directory, id);
+    anyDirectory |= e.isDirectory;
   }
   if (split < o.positional.size()) return BadUsage(err, "not an entry: " + EscapeNative(o.positional[split]));
   kinds.Release();
 
-  const std::string rule = o.rule->name;
   if (rule == "list" || rule == "content") return RunLists(o, rows, entries, fs, out, err);
 
   if (edit) {
     if (const auto code = RunEdit(o, rows, entries, fs, out, err)) return *code;
   } else {
-    // A run that executes at once needs no verdicts: each row fails or
-    // succeeds on disk, with its reason, as it comes.
-    Judging none;
-    problem = PreviewRule(o, rows, entries, fs, o.has("apply") ? &none : nullptr);
+    if (!early || (rule == "replace" && anyDirectory))
+      problem = PreviewRule(o, rows, entries, fs, o.has("apply") ? &none : nullptr);
     if (!problem.empty()) return BadUsage(err, problem);
   }
 

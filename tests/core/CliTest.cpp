@@ -36,6 +36,23 @@ Run Cli(const TempDir& d, std::vector<std::string> args) {
   fs.SetCurrentDirectory(before);
   return {status, out.str(), err.str()};
 }
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved_) ::setenv(name_, saved_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
 }  // namespace
 
 TEST(Cli, PreviewsWithoutTouchingAnything) {
@@ -132,6 +149,19 @@ TEST(Cli, ManyPathsInOneDirectory) {
   r = Cli(d, args);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("not an entry: nope"), std::string::npos);
+
+  // Applied at once, the new names are made while the listing is read,
+  // each entry taken for a file until known: the directory still changes
+  // its whole name, a file only its stem.
+  const TempDir state;
+  const ScopedEnv env("XDG_STATE_HOME", state.path());
+  args = {"replace", "--find", ".", "--with", "_", "--all", "--apply"};
+  for (int i = 0; i < 100; ++i) args.push_back("f" + std::to_string(i) + ".txt");
+  args.push_back("zz.docs");
+  r = Cli(d, args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(d.Exists("zz_docs"));
+  EXPECT_TRUE(d.Exists("f99.txt"));
 }
 
 TEST(Cli, BadUsageExitsTwo) {
@@ -262,27 +292,6 @@ TEST(Cli, ContentStopsAtAFileThatCannotBeWritten) {
   EXPECT_EQ(*fs.ReadFile("/d/2.txt"_native), "a");
   EXPECT_EQ(*fs.ReadFile("/d/3.txt"_native), "a");
 }
-
-namespace {
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved_) ::setenv(name_, saved_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
-}  // namespace
 
 TEST(Cli, HistoryListsRunsAndUndoRestoresThemOnce) {
   TempDir d, state;
