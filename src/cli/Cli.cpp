@@ -554,7 +554,7 @@ void PrintReason(std::ostream& err, const std::string& oldShown, const Bytes& ne
 // Gathers the options of a name rule and runs its one preview call. Returns
 // a usage problem, or "" when the rows hold their new names and verdicts.
 // `judging` as the rule calls take it: null judges every row.
-std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<Gathered>& entries,
+std::string PreviewRule(const Options& o, RenameQueue& rows, const DirectoryTest& isDirectory,
                         FileSystem& fs, Judging* judging) {
   std::string problem;
   const std::string rule = o.rule->name;
@@ -569,10 +569,7 @@ std::string PreviewRule(const Options& o, RenameQueue& rows, const std::vector<G
     if (!o.has("find") || !o.has("with")) return "replace needs --find and --with";
     const ReplaceOptions x{Arg(o, "find", problem), Arg(o, "with", problem), o.has("ignore-case"),
                            o.has("all")};
-    // The directory test looks at each entry's own path, read with the PATHs.
-    if (problem.empty())
-      PreviewReplace(rows, x, [&](std::size_t i) { return entries[i].isDirectory; }, fs,
-                     judging);
+    if (problem.empty()) PreviewReplace(rows, x, isDirectory, fs, judging);
     return problem;
   }
   if (rule == "insert") {
@@ -1195,27 +1192,37 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   }
   const std::string rule = o.rule->name;
   const bool renameRule = rule != "list" && rule != "content" && !edit;
+  // What each entry is, in order; the first PATH that names none, if any.
+  bool anyDirectory = false;
+  const auto findKinds = [&]() -> std::size_t {
+    paths.Restart();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      Gathered& e = entries[i];
+      const auto name = paths.Of(e.path);
+      std::optional<FileId> id;
+      const EntryKind kind = kinds.Of(e.path, paths.dir(), *name, id);
+      if (kind == EntryKind::Missing) return firstPath + i;
+      e.Found(kind == EntryKind::Directory, id);
+      anyDirectory |= e.isDirectory;
+    }
+    return split;
+  };
   // A run that executes at once needs no verdicts: each row fails or
-  // succeeds on disk, with its reason, as it comes. Its names are made
-  // while the listing is still being read, each entry taken for a file;
-  // only replace tells directories apart, and it makes them again below
-  // should there be any.
+  // succeeds on disk, with its reason, as it comes. While the listing is
+  // still being read, its names are made alongside, each entry taken for a
+  // file; only replace tells directories apart, and it makes them again
+  // below should there be any.
   Judging none;
   const bool early = renameRule && o.has("apply") && kinds.Reading();
-  if (early) problem = PreviewRule(o, rows, entries, fs, &none);
-  paths.Restart();
-  bool anyDirectory = false;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    Gathered& e = entries[i];
-    const auto name = paths.Of(e.path);
-    std::optional<FileId> id;
-    const EntryKind kind = kinds.Of(e.path, paths.dir(), *name, id);
-    if (kind == EntryKind::Missing)
-      return BadUsage(err, "not an entry: " + EscapeNative(o.positional[firstPath + i]));
-    e.Found(kind == EntryKind::Directory, id);
-    anyDirectory |= e.isDirectory;
+  std::size_t missing;
+  if (early) {
+    auto found = std::async(std::launch::async, findKinds);
+    problem = PreviewRule(o, rows, [](std::size_t) { return false; }, fs, &none);
+    missing = found.get();
+  } else {
+    missing = findKinds();
   }
-  if (split < o.positional.size()) return BadUsage(err, "not an entry: " + EscapeNative(o.positional[split]));
+  if (missing < o.positional.size()) return BadUsage(err, "not an entry: " + EscapeNative(o.positional[missing]));
   kinds.Release();
 
   if (rule == "list" || rule == "content") return RunLists(o, rows, entries, fs, out, err);
@@ -1224,7 +1231,8 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
     if (const auto code = RunEdit(o, rows, entries, fs, out, err)) return *code;
   } else {
     if (!early || (rule == "replace" && anyDirectory))
-      problem = PreviewRule(o, rows, entries, fs, o.has("apply") ? &none : nullptr);
+      problem = PreviewRule(o, rows, [&](std::size_t i) { return entries[i].isDirectory; }, fs,
+                            o.has("apply") ? &none : nullptr);
     if (!problem.empty()) return BadUsage(err, problem);
   }
 
