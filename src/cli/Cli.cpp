@@ -9,16 +9,17 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <future>
 #include <map>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "content/ContentFiles.h"
 #include "content/EditFiles.h"
 #include "content/TextLines.h"
 #include "lists/ListExecution.h"
+#include "platform/CoarseClock.h"
 #include "queue/Execution.h"
 #include "queue/Journal.h"
 #include "queue/ListedEntries.h"
@@ -36,7 +37,7 @@ namespace {
 // The signal that asked a run to stop, 0 while none did.
 std::atomic<int> stopSignal{0};
 // Set while renames run: only then does a signal wait for the row in hand.
-volatile std::sig_atomic_t renaming = 0;
+std::atomic<int> renaming{0};
 
 void RequestStop(int signal) {
   if (renaming != 0) {
@@ -426,7 +427,11 @@ class KindLookup {
   void Prefetch(const NativePath& dir) {
     if (ahead_.valid() || !fs_.ConcurrentCalls()) return;
     aheadDir_ = dir;
-    ahead_ = std::async(std::launch::async, [this] { return aheadListing_.Load(fs_, aheadDir_); });
+    try {
+      ahead_ = std::async(std::launch::async, [this] { return aheadListing_.Load(fs_, aheadDir_); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the listing is read when it is needed.
+    }
   }
   EntryKind Of(NativeView path, const NativePath& dir, NativeView name, std::optional<FileId>& id) {
     if (dir != dir_) {
@@ -681,12 +686,6 @@ class RowFlusher {
   }
 
  private:
-  // The clock of the last tick (a few milliseconds): cheap enough per row.
-  static std::int64_t CoarseMilliseconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-  }
   std::ostream& out_;
   bool eachRow_;
   std::int64_t last_ = CoarseMilliseconds();
@@ -1216,9 +1215,14 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   const bool early = renameRule && o.has("apply") && kinds.Reading();
   std::size_t missing;
   if (early) {
-    auto found = std::async(std::launch::async, findKinds);
+    std::future<std::size_t> found;
+    try {
+      found = std::async(std::launch::async, findKinds);
+    } catch (const std::system_error&) {
+      // No thread to spare: one after the other.
+    }
     problem = PreviewRule(o, rows, [](std::size_t) { return false; }, fs, &none);
-    missing = found.get();
+    missing = found.valid() ? found.get() : findKinds();
   } else {
     missing = findKinds();
   }

@@ -5,10 +5,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <string_view>
 
+#include "platform/CoarseClock.h"
 #include "queue/ListedEntries.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
@@ -171,27 +174,36 @@ class RenameWorker {
     more_.notify_one();
   }
   // Waits until job `j` is tried; false when the gate stopped the run
-  // before it (it stays untried, as do all after it).
+  // before it (it stays untried, as do all after it). What a job threw is
+  // thrown here, for the job that threw it.
   bool Wait(std::uint64_t j) {
     if (j < seen_) return true;
     std::unique_lock<std::mutex> lock(mutex_);
     if (tried_ <= j && !stopped_) {
-      // Woken for a batch rather than each row: the run handles a batch at
-      // once while the worker goes on.
+      // Woken for a batch rather than each row (or after a while, on a
+      // slow volume): the run handles a batch at once while the worker
+      // goes on.
       wanted_ = std::min(j + kWakeFor, published_);
-      done_.wait(lock, [&] { return tried_ >= wanted_ || stopped_; });
+      done_.wait(lock, [&] { return tried_ > j && (tried_ >= wanted_ || late_) || stopped_; });
     }
     seen_ = tried_;
+    if (tried_ <= j && failure_) std::rethrow_exception(failure_);
     return tried_ > j;
   }
+  // Whether the worker stopped (the gate, or a job that threw).
+  bool Stopped() const { return stoppedFlag_.load(std::memory_order_relaxed); }
 
  private:
   // Outcomes are published in groups: the run seldom needs each at once.
   static constexpr std::uint64_t kPublishEvery = 32;
   static constexpr std::uint64_t kWakeFor = kAnnounced;
+  // Renames that take long (a network volume) are told at least this often,
+  // so that the report and the journal keep up.
+  static constexpr std::int64_t kPublishAfterMs = 20;
 
   void Run() {
     std::uint64_t j = 0;
+    std::exception_ptr failure;
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
       more_.wait(lock, [&] { return j < published_ || quit_.load(std::memory_order_relaxed); });
@@ -199,26 +211,40 @@ class RenameWorker {
       const std::uint64_t end = published_;
       lock.unlock();
       bool stop = false;
+      std::int64_t published = CoarseMilliseconds();
       while (j < end) {
         Job& job = Slot(j);
-        if (quit_.load(std::memory_order_relaxed) || (gate_ && !gate_(job.row))) {
+        try {
+          if (quit_.load(std::memory_order_relaxed) || (gate_ && !gate_(job.row))) {
+            stop = true;
+            break;
+          }
+          job.status = job.renamer->Rename(job.from, job.to);
+        } catch (...) {
+          failure = std::current_exception();  // the row counts as untried
           stop = true;
           break;
         }
-        job.status = job.renamer->Rename(job.from, job.to);
-        if (++j % kPublishEvery == 0 && j < end) {
+        ++j;
+        const std::int64_t now = CoarseMilliseconds();
+        const bool late = now - published >= kPublishAfterMs;
+        if ((j % kPublishEvery == 0 || late) && j < end) {
           bool wake;
           {
-            std::lock_guard<std::mutex> published(mutex_);
+            std::lock_guard<std::mutex> publishing(mutex_);
             tried_ = j;
-            wake = tried_ >= wanted_;
+            late_ = late;
+            wake = tried_ >= wanted_ || late;
           }
           if (wake) done_.notify_one();
+          published = now;
         }
       }
       lock.lock();
       tried_ = j;
       stopped_ = stop;
+      failure_ = failure;
+      stoppedFlag_.store(stop, std::memory_order_relaxed);
       done_.notify_one();
       if (stop) return;
     }
@@ -230,7 +256,9 @@ class RenameWorker {
   std::condition_variable more_, done_;
   std::uint64_t published_ = 0, tried_ = 0;  // under mutex_
   std::uint64_t wanted_ = 0;                  // under mutex_: what the run waits for
-  bool stopped_ = false;                      // under mutex_
+  bool stopped_ = false, late_ = false;      // under mutex_
+  std::exception_ptr failure_;                // under mutex_
+  std::atomic<bool> stoppedFlag_{false};
   std::atomic<bool> quit_{false};
   std::uint64_t seen_ = 0;  // the run's own copy of tried_
   std::thread thread_;      // last: starts once the rest is ready
@@ -287,7 +315,13 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   // thread of their own where the file system allows it. Declared after
   // what its jobs refer to: it stops and is gone before they are.
   std::optional<RenameWorker> worker;
-  if (observer && !backup && n > 0 && fs.ConcurrentCalls()) worker.emplace(beforeRow);
+  if (observer && !backup && n > 0 && fs.ConcurrentCalls()) {
+    try {
+      worker.emplace(beforeRow);
+    } catch (const std::system_error&) {
+      // No thread to spare: the run renames on its own.
+    }
+  }
   bool aheadWaits = false;  // the next plan waits for one in flight
   // An identity read before the run is right for a row only while no
   // earlier row renamed another entry to its name (a chain: a→b, then b→c).
@@ -414,7 +448,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     // Later plans are announced while this one is renamed, if their rows
     // need nothing those in flight do.
     while (worker && inFlight < kPlansInFlight && inFlightPlan(inFlight - 1).handedOver && !aheadWaits &&
-           planned < n && queue[planned].Path == *runPath) {
+           planned < n && queue[planned].Path == *runPath && !worker->Stopped()) {
       if (makePlan(planned, inFlightPlan(inFlight)))
         ++inFlight;
       else

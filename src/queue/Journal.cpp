@@ -7,6 +7,8 @@
 #include <ctime>
 #include <map>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "Version.h"
 #include "queue/JsonRecord.h"
@@ -344,9 +346,7 @@ Journal::Journal(FileSystem& fs, std::unique_ptr<AppendOnlyFile> file, std::stri
                  NativePath path)
     : fs_(fs), file_(std::move(file)), id_(std::move(id)), path_(std::move(path)) {}
 
-Journal::~Journal() {
-  if (!finished_) FinishAs("aborted");
-}
+Journal::~Journal() { FinishAs("aborted"); }
 
 std::unique_ptr<Journal> Journal::Begin(FileSystem& fs, const NativePath& journalDir,
                                         const RunHeader& header, std::string* error) {
@@ -393,8 +393,15 @@ std::unique_ptr<Journal> Journal::Begin(FileSystem& fs, const NativePath& journa
     if (error) *error = path.bytes() + ": " + std::strerror(err);
     return nullptr;
   }
-  Prune(journalDir, kJournalRunsKept);
-  return std::unique_ptr<Journal>(new Journal(fs, std::move(file), id, path));
+  std::unique_ptr<Journal> journal(new Journal(fs, std::move(file), id, path));
+  // The oldest runs go while this one runs: removing a long run's file
+  // takes a while.
+  try {
+    journal->pruner_ = std::thread([journalDir] { Prune(journalDir, kJournalRunsKept); });
+  } catch (const std::system_error&) {
+    Prune(journalDir, kJournalRunsKept);
+  }
+  return journal;
 }
 
 bool Journal::Write(const std::string& record) {
@@ -472,6 +479,7 @@ void Journal::BackupMade(const NativePath& from, const NativePath& to) {
 bool Journal::Finish(bool stopped) { return FinishAs(stopped ? "stopped" : "complete"); }
 
 bool Journal::FinishAs(const char* result) {
+  if (pruner_.joinable()) pruner_.join();
   if (finished_) return !broken_;
   finished_ = true;
   std::string& rec = outcome_;

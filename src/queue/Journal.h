@@ -46,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -106,6 +107,7 @@ class Journal final : public RunObserver {
   std::size_t rows_ = 0, renamed_ = 0, failed_ = 0;
   std::size_t told_ = 0;  // the next row whose outcome AfterRename tells
   bool broken_ = false, finished_ = false;
+  std::thread pruner_;  // removes the oldest runs, joined when the run ends
 };
 
 // ---- reading ----

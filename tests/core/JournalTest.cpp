@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <tuple>
 
 #include "FakeFileSystem.h"
@@ -504,6 +505,57 @@ TEST_F(JournalTest, StopLeavesTheRestUntriedAndUndoable) {
   EXPECT_EQ(runs[0].failed, 0u);
   EXPECT_EQ(Undo(fs_).restored, 1700u);
   EXPECT_EQ(Snapshot(d.path()), before);
+}
+
+namespace {
+// Renames as the system does, but throws at one name.
+class ThrowsAt : public PosixFileSystem {
+ public:
+  explicit ThrowsAt(std::string name) : name_(std::move(name)) {}
+  std::unique_ptr<DirectoryRenamer> RenamerIn(const NativePath& dir) override {
+    struct Renamer : DirectoryRenamer {
+      std::unique_ptr<DirectoryRenamer> inner;
+      std::string at;
+      RenameStatus Rename(NativeZView from, NativeZView to) override {
+        if (from.bytes() == at) throw std::runtime_error("no memory");
+        return inner->Rename(from, to);
+      }
+    };
+    auto r = std::make_unique<Renamer>();
+    r->inner = PosixFileSystem::RenamerIn(dir);
+    r->at = name_;
+    return r;
+  }
+
+ private:
+  std::string name_;
+};
+}  // namespace
+
+// What a rename throws on the renaming thread reaches the run's caller, as
+// it would on one thread: the rows before it are renamed and told, it and
+// those after stay as they were.
+TEST_F(JournalTest, ThrownOnTheRenamingThreadReachesTheCaller) {
+  TempDir d;
+  char name[32], to[32];
+  RenameQueue q;
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(name, sizeof name, "f%04d", i);
+    std::snprintf(to, sizeof to, "g%04d", i);
+    d.WriteFile(name, name);
+    q.push_back(QueueRow(d.path(), name, to));
+  }
+  ThrowsAt fs("f0700");
+  auto j = Begin(fs);
+  EXPECT_THROW(ExecuteQueue(q, false, fs, nullptr, j.get()), std::runtime_error);
+  EXPECT_EQ(q[699].Result, RowResult::Succeeded);
+  EXPECT_EQ(q[700].Result, RowResult::None);
+  EXPECT_TRUE(d.Exists("g0699"));
+  EXPECT_TRUE(d.Exists("f0700"));
+  EXPECT_TRUE(d.Exists("f0999"));
+  j.reset();  // ends as aborted
+  EXPECT_EQ(Undo(fs_).restored, 700u);
+  EXPECT_TRUE(d.Exists("f0000"));
 }
 
 TEST_F(JournalTest, KeepsTheNewestHundredRuns) {

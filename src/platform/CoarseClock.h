@@ -1,0 +1,16 @@
+#pragma once
+// A clock read cheaply enough to ask per row: the system's last tick
+// (a few milliseconds).
+
+#include <cstdint>
+#include <ctime>
+
+namespace ulmaro {
+
+inline std::int64_t CoarseMilliseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace ulmaro
