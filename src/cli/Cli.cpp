@@ -481,14 +481,19 @@ class KindLookup {
 class PathSplitter {
  public:
   explicit PathSplitter(FileSystem& fs) : fs_(fs) {}
+  // The directory part of a PATH as given ("" for a bare name).
+  static std::string_view DirPart(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash == 0 ? 1 : slash);
+  }
   // The name inside the PATH, or nullopt for a PATH that can name no entry.
   std::optional<NativeView> Of(NativeView native) {
     std::string_view path = native.bytes();
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     if (path.empty() || path == "/") return std::nullopt;
+    const std::string_view dirPart = DirPart(path);
     const auto slash = path.rfind('/');
-    const std::string_view dirPart =
-        slash == std::string_view::npos ? std::string_view() : path.substr(0, slash == 0 ? 1 : slash);
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (name == "." || name == "..") return std::nullopt;
     if (!started_ || dirPart != dirPart_) {
@@ -1179,7 +1184,14 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
       break;
     }
     if (paths.DirectoryChanged()) dirGb = SharedBytes(NativeToGbMarked(paths.dir(), dirExact));
-    if (paths.Run() == KindLookup::kListAfter) kinds.Prefetch(paths.dir());
+    // A run of PATHs in one directory long enough to be listed: the
+    // listing starts with its first PATH.
+    if (paths.Run() == 1 && i + KindLookup::kListAfter <= o.positional.size()) {
+      bool sameDirectory = true;
+      for (std::size_t k = 1; k < KindLookup::kListAfter && sameDirectory; ++k)
+        sameDirectory = PathSplitter::DirPart(o.positional[i + k]) == PathSplitter::DirPart(p);
+      if (sameDirectory) kinds.Prefetch(paths.dir());
+    }
     QueueItem& item = rows.emplace_back();
     bool nameExact;
     item.Path = dirGb;

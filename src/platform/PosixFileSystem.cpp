@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -512,7 +511,13 @@ std::optional<std::vector<DirEntry>> PosixFileSystem::ListDirectory(const Native
   std::vector<DirEntry> out;
   const int dfd = ::dirfd(d);
   struct stat dirStat;
-  const bool stamped = keepListings_ && ::fstat(dfd, &dirStat) == 0;
+  const bool statted = ::fstat(dfd, &dirStat) == 0;
+  const bool stamped = keepListings_ && statted;
+  // A directory's size is about 16 to 40 bytes per entry on the usual
+  // volumes: room made at once spares copies and a peak of two vectors
+  // (what is not filled is never touched).
+  if (statted && dirStat.st_size > 0)
+    out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(dirStat.st_size / 16, 1 << 22)));
   auto names = stamped ? std::make_shared<NameSet>() : nullptr;
   NativeName probe;
   while (true) {
