@@ -1246,7 +1246,7 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   if (edit) {
     if (const auto code = RunEdit(o, rows, entries, fs, out, err)) return *code;
   } else {
-    if (!early || (rule == "replace" && anyDirectory))
+    if (!early || (rule == "replace" && !o.has("extension") && anyDirectory))
       problem = PreviewRule(o, rows, [&](std::size_t i) { return entries[i].isDirectory; }, fs,
                             o.has("apply") ? &none : nullptr);
     if (!problem.empty()) return BadUsage(err, problem);

@@ -76,9 +76,10 @@ RenameStatus RenameInDirectory(FileSystem& fs, const Bytes& path, const Bytes& f
 // signal stops a command-line run between rows; rows announced to the
 // observer and not tried stay without outcome). It is asked on the thread
 // that renames, which may be one of the run's own (see
-// FileSystem::ConcurrentCalls), and not for a row refused untried. An undecodable or refused row fails with InvalidName
-// untried and without a backup. `observer` (the run journal) hears of every
-// backup made and every rename tried.
+// FileSystem::ConcurrentCalls), possibly more than once for a row, and not
+// for a row refused untried. An undecodable or refused row fails with
+// InvalidName untried and without a backup. `observer` (the run journal)
+// hears of every backup made and every rename tried.
 using ProgressFn = std::function<void(std::size_t done, std::size_t total)>;
 using RowGate = std::function<bool(std::size_t row)>;
 // The identity of row i's entry when the caller read it already (see

@@ -26,8 +26,9 @@ class RunObserver {
   // Announces renames the run will try in this order, before any of them is
   // tried, so that a journal can record them all at once. Each one tried
   // then gets its AfterRename, in order, also when later renames were
-  // announced meanwhile; a run that stops leaves the rest untried. Returning false vetoes them all: they fail and nothing on disk
-  // changes (a rename that could not be recorded must not happen).
+  // announced meanwhile; a run that stops leaves the rest untried.
+  // Returning false vetoes them all: they fail and nothing on disk changes
+  // (a rename that could not be recorded must not happen).
   virtual bool BeforeRenames(std::span<const RenameIntent> intents) = 0;
   // One rename announced just before it is tried.
   bool BeforeRename(NativeView dir, NativeView from, NativeView to) {
