@@ -409,39 +409,47 @@ TEST_F(JournalTest, KilledRunIsUndoneToExactlyTheStartingNames) {
 }
 
 // Long runs rename on a thread of their own while the journal and the
-// report go on; chains, swaps, taken targets and refused names must come
-// out exactly as renaming row by row on one thread does.
+// report go on; chains, swaps, taken targets, refused names and runs of
+// rows in two directories must come out exactly as renaming row by row on
+// one thread does.
 TEST_F(JournalTest, RunOnItsOwnThreadEndsAsOneRowAfterAnother) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   std::vector<std::string> pool;
   for (int i = 0; i < 1500; ++i) pool.push_back((i % 3 ? "n" : "文件") + std::to_string(i));
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (int i = 0; i < 1200; ++i) pairs.emplace_back(pool[i], "新" + pool[i]);  // long plans
+  struct Pair {
+    bool inSub;  // in the sub-directory "sub"
+    std::string from, to;
+  };
+  std::vector<Pair> pairs;
+  for (int i = 0; i < 1200; ++i) pairs.push_back({false, pool[i], "新" + pool[i]});  // long plans
   std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
   for (int i = 0; i < 1300; ++i) {
     const std::string& from = rng() % 3 ? pool[pick(rng)] : "新" + pool[pick(rng)];
-    pairs.emplace_back(from, rng() % 50 == 0 ? "bad/name" : pool[pick(rng)]);
+    // Runs of 100 rows take turns between the two directories.
+    pairs.push_back({i / 100 % 2 == 1, from, rng() % 50 == 0 ? "bad/name" : pool[pick(rng)]});
   }
 
   struct Outcome {
     std::vector<std::pair<RowResult, RenameStatus>> rows;
     std::map<std::string, std::string> disk;
     // Each row's recorded entry as the name it was created under.
-    std::vector<std::tuple<std::string, std::string, RowOutcome, std::string, std::string>> journal;
+    std::vector<std::tuple<bool, std::string, std::string, RowOutcome, std::string, std::string>> journal;
   };
   const auto run = [&](bool ownThread) {
     TempDir d;
     std::map<std::uint64_t, std::string> born;
-    for (int i = 0; i < 1000; ++i) {
-      d.WriteFile(pool[i], pool[i]);
-      struct stat st;
-      EXPECT_EQ(::lstat((d.path() + "/" + pool[i]).c_str(), &st), 0);
-      born[st.st_ino] = pool[i];
-    }
+    d.MakeDir("sub");
+    for (const std::string& where : {std::string(), std::string("sub/")})
+      for (int i = 0; i < (where.empty() ? 1000 : 500); ++i) {
+        d.WriteFile(where + pool[i], pool[i]);
+        struct stat st;
+        EXPECT_EQ(::lstat((d.path() + "/" + where + pool[i]).c_str(), &st), 0);
+        born[st.st_ino] = where + pool[i];
+      }
     RenameQueue q;
-    for (const auto& [from, to] : pairs) q.push_back(QueueRow(d.path(), from, to));
+    for (const Pair& p : pairs) q.push_back(QueueRow(d.path() + (p.inSub ? "/sub" : ""), p.from, p.to));
     PosixFileSystem fs;
     fs.concurrentCalls = ownThread;
     auto j = Begin(fs);
@@ -455,8 +463,8 @@ TEST_F(JournalTest, RunOnItsOwnThreadEndsAsOneRowAfterAnother) {
     EXPECT_TRUE(read) << reason;
     if (read)
       for (const JournalRow& r : read->rows)
-        o.journal.emplace_back(r.from.bytes(), r.to.bytes(), r.outcome, r.reason,
-                               r.before ? born[r.before->inode] : "-");
+        o.journal.emplace_back(r.dir.view().ends_with("/sub"), r.from.bytes(), r.to.bytes(), r.outcome,
+                               r.reason, r.before ? born[r.before->inode] : "-");
     return o;
   };
   const Outcome one = run(false), own = run(true);
@@ -466,8 +474,8 @@ TEST_F(JournalTest, RunOnItsOwnThreadEndsAsOneRowAfterAnother) {
   ASSERT_EQ(own.journal.size(), one.journal.size());
   for (std::size_t i = 0; i < one.journal.size(); ++i)
     ASSERT_TRUE(own.journal[i] == one.journal[i]) << "journal row " << i;
-  EXPECT_EQ(one.journal.size(), pairs.size() - std::count_if(pairs.begin(), pairs.end(), [](const auto& p) {
-                                   return p.second == "bad/name";
+  EXPECT_EQ(one.journal.size(), pairs.size() - std::count_if(pairs.begin(), pairs.end(), [](const Pair& p) {
+                                   return p.to == "bad/name";
                                  }));
 }
 
