@@ -7,6 +7,11 @@
 
 namespace ulmaro {
 
+// Waits until the coarse real-time clock (the one file times are taken
+// from) is past `nanoseconds` since the epoch: a tick at most. False for a
+// clock that does not move within a tenth of a second.
+bool AwaitCoarseRealtimePast(std::uint64_t nanoseconds);
+
 inline std::int64_t CoarseMilliseconds() {
   timespec t{};
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);

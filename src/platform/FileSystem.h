@@ -171,7 +171,9 @@ class FileSystem {
   // numbers of a ListDirectory of `dir` taken just before into identities,
   // or nullopt when this volume's listings cannot be trusted for that
   // (numbers that differ from what Identify says). `sample` is one entry
-  // of that listing. Renames may follow once this returns.
+  // of that listing. Renames that rely on it wait until the coarse clock
+  // file times use has passed the bound (AwaitCoarseRealtimePast), so that
+  // an entry born after them cannot pass for a listed one.
   virtual std::optional<FileId> ListingIdentity(const NativePath& dir, const DirEntry& sample) {
     (void)dir;
     (void)sample;

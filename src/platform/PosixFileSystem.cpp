@@ -649,19 +649,13 @@ std::optional<FileId> PosixFileSystem::ListingIdentity(const NativePath& nativeD
   if (!id || id->inode != sample.inode) return std::nullopt;
   // Every entry listed was born before this moment. An entry born after it
   // gets a later birth time, even from the coarse clock file times use,
-  // once that clock has passed it: wait for that (a tick at most).
-  timespec fine{}, coarse{};
+  // once that clock has passed it (a tick at most): the run waits for that
+  // before its renames, by when it has mostly passed.
+  timespec fine{};
   ::clock_gettime(CLOCK_REALTIME, &fine);
   const std::uint64_t bound = static_cast<std::uint64_t>(fine.tv_sec) * 1000000000u +
                               static_cast<std::uint64_t>(fine.tv_nsec);
-  for (int i = 0; i < 1000; ++i) {
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
-    if (static_cast<std::uint64_t>(coarse.tv_sec) * 1000000000u +
-            static_cast<std::uint64_t>(coarse.tv_nsec) > bound)
-      return FileId{id->device, 0, 0, bound};
-    ::usleep(100);
-  }
-  return std::nullopt;  // a clock that does not move
+  return FileId{id->device, 0, 0, bound};
 }
 
 EntryKind PosixFileSystem::KindAndIdentity(const NativePath& nativePath, std::optional<FileId>& id) {

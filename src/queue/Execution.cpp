@@ -363,6 +363,23 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     }
     return in;
   };
+  // Identities from a listing hold only once the clock file times use has
+  // passed their bound (FileSystem::ListingIdentity), mostly long since by
+  // the time a plan is announced; should that clock stand still, the
+  // journal looks at each entry itself.
+  std::uint64_t passed = 0;  // a bound the clock is known to be past
+  const auto settle = [&](std::span<RenameIntent> list) {
+    std::uint64_t bound = 0;
+    for (const RenameIntent& in : list)
+      if (in.id && *in.id) bound = std::max(bound, (*in.id)->bornBy);
+    if (bound <= passed) return;
+    if (AwaitCoarseRealtimePast(bound)) {
+      passed = bound;
+      return;
+    }
+    for (RenameIntent& in : list)
+      if (in.id && *in.id && (*in.id)->bornBy != 0) in.id.reset();
+  };
   const auto startDirectory = [&](std::size_t i) {
     const QueueItem& row = queue[i];
     runPath = &row.Path;
@@ -416,6 +433,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
       }
       plan.rows.push_back(p);
     }
+    settle(intents);
     plan.vetoed = !intents.empty() && !observer->BeforeRenames(intents);
     if (worker && !plan.vetoed && (ahead || intents.size() >= kHandOver)) {
       if (!renamer) renamer = fs.RenamerIn(*dir);
@@ -471,7 +489,8 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
         if (!renamer) renamer = fs.RenamerIn(*dir);
         bool vetoed = plan.vetoed;
         if (observer && backup) {
-          const RenameIntent one = intentOf(i, p, hashOf(p.from), hashOf(p.to));
+          RenameIntent one = intentOf(i, p, hashOf(p.from), hashOf(p.to));
+          settle({&one, 1});
           vetoed = !observer->BeforeRenames({&one, 1});
         }
         if (observer && vetoed) {
