@@ -517,8 +517,6 @@ class PathSplitter {
     changed_ = false;
     return c;
   }
-  // Starts over with the first PATH (the current directory stays as read).
-  void Restart() { started_ = changed_ = false; }
 
  private:
   FileSystem& fs_;
@@ -1176,6 +1174,8 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   // First the rows, while the listing of a long run of PATHs in one
   // directory is read alongside; then what each entry is, in order.
   std::size_t split = o.positional.size();  // the first PATH that names no entry
+  // Each directory with the first of its run of rows, for the second pass.
+  std::vector<std::pair<std::size_t, NativePath>> runs;
   for (std::size_t i = firstPath; i < o.positional.size(); ++i) {
     const std::string_view p = o.positional[i];  // a PATH is native as given
     const auto name = paths.Of(NativeView(p));
@@ -1183,7 +1183,10 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
       split = i;
       break;
     }
-    if (paths.DirectoryChanged()) dirGb = SharedBytes(NativeToGbMarked(paths.dir(), dirExact));
+    if (paths.DirectoryChanged()) {
+      dirGb = SharedBytes(NativeToGbMarked(paths.dir(), dirExact));
+      runs.emplace_back(rows.size(), paths.dir());
+    }
     // A run of PATHs in one directory long enough to be listed: the
     // listing starts with its first PATH.
     if (paths.Run() == 1 && i + KindLookup::kListAfter <= o.positional.size()) {
@@ -1206,12 +1209,12 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   // What each entry is, in order; the first PATH that names none, if any.
   bool anyDirectory = false;
   const auto findKinds = [&]() -> std::size_t {
-    paths.Restart();
+    std::size_t run = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (run + 1 < runs.size() && runs[run + 1].first == i) ++run;
       Gathered& e = entries[i];
-      const auto name = paths.Of(e.path);
       std::optional<FileId> id;
-      const EntryKind kind = kinds.Of(e.path, paths.dir(), *name, id);
+      const EntryKind kind = kinds.Of(e.path, runs[run].second, e.name(), id);
       if (kind == EntryKind::Missing) return firstPath + i;
       e.Found(kind == EntryKind::Directory, id);
       anyDirectory |= e.isDirectory;
