@@ -481,36 +481,30 @@ class KindLookup {
 class PathSplitter {
  public:
   explicit PathSplitter(FileSystem& fs) : fs_(fs) {}
-  // The directory part of a PATH as given ("" for a bare name).
-  static std::string_view DirPart(std::string_view path) {
+  // A PATH without its trailing "/" split at its last "/": the directory
+  // part as given ("" for a bare name) and the name.
+  static std::pair<std::string_view, std::string_view> Split(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash == 0 ? 1 : slash);
+    if (slash == std::string_view::npos) return {std::string_view(), path};
+    return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
   }
   // The name inside the PATH, or nullopt for a PATH that can name no entry.
   std::optional<NativeView> Of(NativeView native) {
-    std::string_view path = native.bytes();
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    if (path.empty() || path == "/") return std::nullopt;
-    const std::string_view dirPart = DirPart(path);
-    const auto slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (name == "." || name == "..") return std::nullopt;
+    const std::string_view path = native.bytes();
+    const auto [dirPart, name] = Split(path);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;  // "", "/", "." or ".."
     if (!started_ || dirPart != dirPart_) {
       started_ = true;
       changed_ = true;
-      run_ = 0;
       dirPart_ = dirPart;
       const bool relative = dirPart.empty() || dirPart[0] != '/';
       if (relative && cwd_.empty()) cwd_ = fs_.CurrentDirectory();
       dir_ = dirPart.empty() ? cwd_ : relative ? JoinPath(cwd_, NativeView(dirPart)) : NativePath(dirPart);
     }
-    ++run_;
     return NativeView(name);
   }
   const NativePath& dir() const { return dir_; }
-  // PATHs in a row in dir(), the last one included.
-  std::size_t Run() const { return run_; }
   // Whether the last PATH's directory differs from the one before.
   bool DirectoryChanged() {
     const bool c = changed_;
@@ -523,7 +517,6 @@ class PathSplitter {
   NativePath cwd_;  // read once, when a relative PATH needs it
   std::string_view dirPart_;
   NativePath dir_;
-  std::size_t run_ = 0;
   bool started_ = false, changed_ = false;
 };
 
@@ -1186,14 +1179,15 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
     if (paths.DirectoryChanged()) {
       dirGb = SharedBytes(NativeToGbMarked(paths.dir(), dirExact));
       runs.emplace_back(rows.size(), paths.dir());
-    }
-    // A run of PATHs in one directory long enough to be listed: the
-    // listing starts with its first PATH.
-    if (paths.Run() == 1 && i + KindLookup::kListAfter <= o.positional.size()) {
-      bool sameDirectory = true;
-      for (std::size_t k = 1; k < KindLookup::kListAfter && sameDirectory; ++k)
-        sameDirectory = PathSplitter::DirPart(o.positional[i + k]) == PathSplitter::DirPart(p);
-      if (sameDirectory) kinds.Prefetch(paths.dir());
+      // A run of PATHs in one directory long enough to be listed: the
+      // listing starts with its first PATH.
+      if (i + KindLookup::kListAfter <= o.positional.size()) {
+        const std::string_view dirPart = PathSplitter::Split(p).first;
+        bool sameDirectory = true;
+        for (std::size_t k = 1; k < KindLookup::kListAfter && sameDirectory; ++k)
+          sameDirectory = PathSplitter::Split(o.positional[i + k]).first == dirPart;
+        if (sameDirectory) kinds.Prefetch(paths.dir());
+      }
     }
     QueueItem& item = rows.emplace_back();
     bool nameExact;

@@ -143,8 +143,6 @@ std::string ReplaceAllInLine(std::string_view line, std::string_view from, std::
   return out;
 }
 
-namespace {
-}  // namespace
 
 FileStatus ReadFailure(LineReader::Step step) {
   if (step == LineReader::Step::ZeroByte) return FileStatus::NotText;

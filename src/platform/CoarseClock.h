@@ -7,6 +7,11 @@
 
 namespace ulmaro {
 
+// A time as nanoseconds since its clock's epoch.
+inline std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // Waits until the coarse real-time clock (the one file times are taken
 // from) is past `nanoseconds` since the epoch: a tick at most. False for a
 // clock that does not move within a tenth of a second.

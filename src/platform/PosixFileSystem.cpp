@@ -25,6 +25,7 @@
 #include <random>
 #include <string_view>
 
+#include "platform/CoarseClock.h"
 #include "platform/NameSet.h"
 
 namespace ulmaro {
@@ -462,10 +463,6 @@ bool IsTemporaryName(std::string_view name) {
 
 namespace {
 
-std::int64_t Nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 std::int64_t Now() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
@@ -651,11 +648,7 @@ std::optional<FileId> PosixFileSystem::ListingIdentity(const NativePath& nativeD
   // gets a later birth time, even from the coarse clock file times use,
   // once that clock has passed it (a tick at most): the run waits for that
   // before its renames, by when it has mostly passed.
-  timespec fine{};
-  ::clock_gettime(CLOCK_REALTIME, &fine);
-  const std::uint64_t bound = static_cast<std::uint64_t>(fine.tv_sec) * 1000000000u +
-                              static_cast<std::uint64_t>(fine.tv_nsec);
-  return FileId{id->device, 0, 0, bound};
+  return FileId{id->device, 0, 0, static_cast<std::uint64_t>(Now())};
 }
 
 EntryKind PosixFileSystem::KindAndIdentity(const NativePath& nativePath, std::optional<FileId>& id) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/CoarseClock.h"
+#include "platform/NameSet.h"
 #include "queue/ListedEntries.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
@@ -292,8 +293,18 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     // hash apiece) of a 65,536-bit filter: a false hit, about one in 10,000
     // for a full plan, only ends a plan early.
     std::vector<std::uint64_t> touched = std::vector<std::uint64_t>(1024);
+    std::vector<std::uint16_t> words;  // the words of `touched` not zero
     void Touch(std::uint64_t h) {
-      for (int k = 0; k < 3; ++k, h >>= 16) touched[(h & 0xFFFF) / 64] |= std::uint64_t{1} << (h % 64);
+      for (int k = 0; k < 3; ++k, h >>= 16) {
+        std::uint64_t& word = touched[(h & 0xFFFF) / 64];
+        if (word == 0) words.push_back(static_cast<std::uint16_t>((h & 0xFFFF) / 64));
+        word |= std::uint64_t{1} << (h % 64);
+      }
+    }
+    // Clears the filter; a plan of one row (a chain) clears a few words.
+    void Untouch() {
+      for (const std::uint16_t w : words) touched[w] = 0;
+      words.clear();
     }
     bool Touches(std::uint64_t h) const {
       for (int k = 0; k < 3; ++k, h >>= 16)
@@ -345,7 +356,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     }
     return all;
   };
-  const auto hashOf = [](NativeView name) { return std::hash<std::string_view>{}(name.bytes()); };
+  const auto hashOf = [](NativeView name) { return NameHash(name.bytes()); };
   // `fromHash` and `toHash` are the names' hashOf.
   const auto intentOf = [&](std::size_t k, const Planned& p, std::uint64_t fromHash, std::uint64_t toHash) {
     RenameIntent in{*dir, p.from, p.to, std::nullopt};
@@ -353,7 +364,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
       if (!probe(fromHash, false)) {
         if (knownId) {
           in.id = knownId(k);
-        } else if (const DirEntry* e = listed.Find(p.from)) {
+        } else if (const DirEntry* e = listed.Find(p.from, fromHash)) {
           // Not listed: a volume that ignores case may rename it all the
           // same, and the journal looks.
           if (const auto id = listed.Identity(*e)) in.id = id;
@@ -368,15 +379,17 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   // the time a plan is announced; should that clock stand still, the
   // journal looks at each entry itself.
   std::uint64_t passed = 0;  // a bound the clock is known to be past
+  bool clockStands = false;  // it stood still once: no more waiting for it
   const auto settle = [&](std::span<RenameIntent> list) {
     std::uint64_t bound = 0;
     for (const RenameIntent& in : list)
       if (in.id && *in.id) bound = std::max(bound, (*in.id)->bornBy);
     if (bound <= passed) return;
-    if (AwaitCoarseRealtimePast(bound)) {
+    if (!clockStands && AwaitCoarseRealtimePast(bound)) {
       passed = bound;
       return;
     }
+    clockStands = true;
     for (RenameIntent& in : list)
       if (in.id && *in.id && (*in.id)->bornBy != 0) in.id.reset();
   };
@@ -402,7 +415,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
     plan.start = i;
     plan.rows.clear();
     plan.store.clear();
-    std::fill(plan.touched.begin(), plan.touched.end(), 0);
+    plan.Untouch();
     plan.handedOver = false;
     intents.clear();
     // With backups each row's copy is recorded before its intent.

@@ -27,10 +27,12 @@ bool ListedEntries::Load(FileSystem& fs, const NativePath& dir) {
   return true;
 }
 
-const DirEntry* ListedEntries::Find(NativeView name) const {
+const DirEntry* ListedEntries::Find(NativeView name) const { return Find(name, NameHash(name.bytes())); }
+
+const DirEntry* ListedEntries::Find(NativeView name, std::uint64_t hash) const {
   if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = NameHash(name.bytes()) & mask; slots_[s] != kEmpty; s = (s + 1) & mask) {
+  for (std::size_t s = hash & mask; slots_[s] != kEmpty; s = (s + 1) & mask) {
     const DirEntry& e = entries_[slots_[s]];
     if (e.name == name) return &e;
   }

@@ -20,6 +20,8 @@ class ListedEntries {
   void Clear();
   // The entry listed under exactly `name`, or null.
   const DirEntry* Find(NativeView name) const;
+  // The same, for a caller that has the name's NameHash already.
+  const DirEntry* Find(NativeView name, std::uint64_t hash) const;
   // The identity of a listed entry, or nullopt where listings give none.
   std::optional<FileId> Identity(const DirEntry& entry) const {
     if (!base_) return std::nullopt;

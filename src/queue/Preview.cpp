@@ -426,34 +426,19 @@ void JudgeQueue(RenameQueue& queue, FileSystem& fs) {
 namespace {
 
 // A cheap key of a name, for the filter of JudgeRows: its length and its
-// first and last eight bytes; never 0. `ascii` tells whether every byte is
-// ASCII (then the name is its own native form), read from the same words.
-std::uint64_t QuickKey(std::string_view s, bool& ascii) {
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+// first and last eight bytes; never 0.
+std::uint64_t QuickKey(std::string_view s) {
   const std::size_t n = s.size();
-  std::uint64_t a = 0, b = 0, highs;
+  std::uint64_t a = 0, b = 0;
   if (n >= 8) {
     std::memcpy(&a, s.data(), 8);
     std::memcpy(&b, s.data() + n - 8, 8);
-    highs = a | b;
-    for (std::size_t i = 8; i + 8 < n; i += 8) {  // the middle of a long name
-      std::uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      highs |= w;
-    }
-  } else {
-    a = n > 0 ? name_hash::Tail(s.data(), n) : 0;
-    highs = a;
+  } else if (n > 0) {
+    a = name_hash::Tail(s.data(), n);
   }
-  ascii = (highs & kHighs) == 0;
   std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xBF58476D1CE4E5B9ull) ^ n;
   h ^= h >> 29;
   return h | 1;
-}
-
-std::uint64_t QuickKey(std::string_view s) {
-  bool ascii;
-  return QuickKey(s, ascii);
 }
 
 // A row of the queue as the judge sees it alone.
@@ -509,8 +494,8 @@ class RowsJudge {
   void See(std::size_t j) {
     if (sought_.empty()) return;
     const QueueItem& r = queue_[j];
-    const std::uint64_t toKey = KeyOf(r.NewName);
-    const std::uint64_t fromKey = KeyOf(r.OriginalName);
+    const std::uint64_t toKey = QuickKey(r.NewName);
+    const std::uint64_t fromKey = QuickKey(r.OriginalName);
     const bool toPasses = Passes(toKey);
     const bool fromPasses = Passes(fromKey);
     if (toPasses || fromPasses) Meet(j, toPasses ? toKey : 0, fromPasses ? fromKey : 0);
@@ -573,7 +558,6 @@ class RowsJudge {
 
   // The key of a name as the sought ones are keyed. A name that does not
   // convert may pass; Alone tells it does not move.
-  static std::uint64_t KeyOf(const Bytes& gb) { return QuickKey(gb); }
 
   bool Passes(std::uint64_t key) const {
     for (std::size_t s = key & mask_; filter_[s] != 0; s = (s + 1) & mask_)
