@@ -62,9 +62,7 @@ QString RunResultText(const ulmaro::RunSummary& run) {
 }
 
 QString RunTimeText(const ulmaro::RunSummary& run) {
-  const QDateTime when = QDateTime::fromString(QString::fromStdString(run.time), Qt::ISODateWithMs);
-  return when.isValid() ? when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                        : QString::fromStdString(run.time);
+  return QDateTime::fromSecsSinceEpoch(run.unixTime).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 std::size_t UndoableRows(const ulmaro::RunSummary& run) {
@@ -90,7 +88,7 @@ std::optional<std::string> QtDialogs::ChooseRun(QWidget* parent,
     item->setText(1, ShownNative(run.directory));
     item->setText(2, QString::number(run.rows));
     item->setText(3, RunResultText(run));
-    const QString rule = (run.undoes.empty() ? QString() : QStringLiteral("撤销：")) + ShownNative(run.rule);
+    const QString rule = (run.undoes.empty() ? QString() : QStringLiteral("撤销：")) + ShownUtf8(run.rule);
     item->setText(4, rule);
     for (int c = 0; c < 5; ++c) item->setToolTip(c, rule);
     item->setData(0, Qt::UserRole, QString::fromStdString(run.id));

@@ -60,9 +60,7 @@ bool FileBrowser::eventFilter(QObject* watched, QEvent* e) {
 QString FileBrowser::NameAt(QAbstractItemView* view, int row) const {
   if (view == c_.directories)
     return c_.directories->item(row)->data(Qt::UserRole + 1).toString();
-  const FileListEntry e = fileList_.entry(static_cast<std::size_t>(row));
-  const QString shown = QString::fromStdString(GbToUtf8Lossy(e.Text()));
-  return e.isDirectory ? shown.mid(1, shown.size() - 2) : shown;
+  return ShownNative(NativeView(fileList_.NameAt(static_cast<std::size_t>(row))));
 }
 
 bool FileBrowser::SearchByName(QAbstractItemView* view, const QKeyEvent* key) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "app/NativeText.h"
 #include "queue/Preview.h"
 #include "text/Codec.h"
 
@@ -349,8 +350,12 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const auto i = static_cast<std::size_t>(index.row());
-  if (role == Qt::DisplayRole) return Shown(entry(i).Text());
-  if (role == Qt::DecorationRole) return EntryIcon((ends_[i] & kDirectory) != 0);
+  if (role == Qt::DisplayRole) {
+    // As FileListEntry::Text: a directory in brackets.
+    const QString name = ShownNative(NativeView(NameAt(i)));
+    return IsDirectory(i) ? QLatin1Char('[') + name + QLatin1Char(']') : name;
+  }
+  if (role == Qt::DecorationRole) return EntryIcon(IsDirectory(i));
   return {};
 }
 

@@ -180,12 +180,14 @@ class FileListModel : public QAbstractListModel {
   explicit FileListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
   std::size_t size() const { return ends_.size(); }
   ulmaro::FileListEntry entry(std::size_t i) const;
+  // Entry i's name on disk, and whether it is a directory.
+  std::string_view NameAt(std::size_t i) const;
+  bool IsDirectory(std::size_t i) const { return (ends_[i] & kDirectory) != 0; }
   void SetEntries(std::vector<ulmaro::FileListEntry> entries);
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  std::string_view NameAt(std::size_t i) const;
 
   // Packed, as a listing of a million entries is shown whole: the names on
   // disk back to back, and per entry one word, the end of its name shifted

@@ -16,9 +16,8 @@ inline ulmaro::NativePath NativeOf(const QString& path) {
 
 // For display: bytes that are not UTF-8 show as U+FFFD, so never convert
 // the shown text back; keep the NativePath (NativeData) instead.
-inline QString ShownNative(ulmaro::NativeView native) {
-  return QString::fromStdString(ulmaro::Utf8Lossy(native.bytes()));
-}
+inline QString ShownUtf8(std::string_view utf8) { return QString::fromStdString(ulmaro::Utf8Lossy(utf8)); }
+inline QString ShownNative(ulmaro::NativeView native) { return ShownUtf8(native.bytes()); }
 
 // The exact bytes, kept in an item's data, and back.
 inline QByteArray NativeData(ulmaro::NativeView native) {

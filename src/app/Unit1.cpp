@@ -256,7 +256,7 @@ std::unique_ptr<Journal> TForm1::BeginJournal(const QString& rule) {
                                 RunHeader{Frontend::Window, rule.toStdString(), {}}, &why);
   // Every run must be undoable: without its journal it does not happen.
   if (!journal)
-    dialogs_.Message(this, QStringLiteral("无法写入执行日志，未执行：") + ShownNative(why));
+    dialogs_.Message(this, QStringLiteral("无法写入执行日志，未执行：") + ShownUtf8(why));
   return journal;
 }
 
@@ -391,7 +391,7 @@ void TForm1::UndoIntoRows(const std::string& runId, const QString& alreadyUndone
   queueModel_->RowsChanged();
   RefreshBrowser();
   if (!report.error.empty()) {
-    dialogs_.Error(this, QStringLiteral("撤销未完成：") + ShownNative(report.error));
+    dialogs_.Error(this, QStringLiteral("撤销未完成：") + ShownUtf8(report.error));
     return;
   }
   if (!report.alreadyUndoneBy.empty()) {  // by another window or the command line

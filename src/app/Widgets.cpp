@@ -21,10 +21,6 @@ int Scaled(const QWidget* w, int designPixels) {
   return static_cast<int>(std::lround(designPixels * scale));
 }
 
-QString ShownNative(const std::string& native) {
-  return QString::fromStdString(ulmaro::Utf8Lossy(native));
-}
-
 double ContrastRatio(const QColor& a, const QColor& b) {
   const auto luminance = [](const QColor& c) {
     const auto channel = [](double v) {

@@ -1,5 +1,4 @@
 #pragma once
-#include <string>
 // Small controls the window is built from: a labelled edit, a spin edit
 // that reports its value the way the rules read it, and an up-down pair.
 
@@ -12,19 +11,15 @@
 
 class QToolButton;
 
-// Text colour and weight of a control, through its palette and font (style
-// sheets would cost a style sheet engine at start-up for a few colours). The
-// colour is the design's on a light palette; on a dark one the control shows
-// ReadableColor of it, and follows later changes of the application palette.
 // A size of the design in pixels for `w`'s font: the design suits a font
 // about 14 pixels high; a larger one enlarges it in proportion (a smaller
 // one keeps it).
 int Scaled(const QWidget* w, int designPixels);
 
-// A native name, path or message for display (bytes that are not UTF-8
-// show as replacement marks).
-QString ShownNative(const std::string& native);
-
+// Text colour and weight of a control, through its palette and font (style
+// sheets would cost a style sheet engine at start-up for a few colours). The
+// colour is the design's on a light palette; on a dark one the control shows
+// ReadableColor of it, and follows later changes of the application palette.
 void SetTextStyle(QWidget* w, const QColor& color, bool bold = false);
 void SetBold(QWidget* w);
 
