@@ -37,37 +37,39 @@ inline std::uint64_t Tail(const char* p, std::size_t r) {
   }
 }
 
-// The hash of `name`, eight bytes at a time. `word(w, valid)` sees each
-// word read, `valid` masking the bytes that belong to the name: a name of
-// eight bytes or more is read in whole words (the last one overlapping the
-// one before), a shorter one in one word padded with zeros. So a caller can
-// check every byte in the same pass.
+// Reads `name` eight bytes at a time: `word(w, valid)` sees each word,
+// `valid` masking the bytes that belong to the name. A name of eight bytes
+// or more is read in whole words (the last one overlapping the one before),
+// a shorter one in one word padded with zeros.
 template <typename Word>
-inline std::uint64_t Hash(std::string_view name, Word&& word) {
+inline void ForEachWord(std::string_view name, Word&& word) {
   const char* p = name.data();
   const std::size_t n = name.size();
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  // A step mixes the high half down; the end avalanches, so that the low
-  // bits (a slot) and the high bits (a tag) depend on every byte.
-  const auto step = [&h](std::uint64_t w) {
-    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 32;
-  };
   if (n >= 8) {
     std::uint64_t w;
     for (std::size_t i = 0; i + 8 < n; i += 8) {
       std::memcpy(&w, p + i, 8);
       word(w, ~std::uint64_t{0});
-      step(w);
     }
     std::memcpy(&w, p + n - 8, 8);
     word(w, ~std::uint64_t{0});
-    step(w);
   } else if (n > 0) {
-    const std::uint64_t w = Tail(p, n);
-    word(w, (std::uint64_t{1} << (n * 8)) - 1);
-    step(w);
+    word(Tail(p, n), (std::uint64_t{1} << (n * 8)) - 1);
   }
+}
+
+// The hash of `name`, over the words ForEachWord reads; `word` sees them
+// too, so a caller can check every byte in the same pass.
+template <typename Word>
+inline std::uint64_t Hash(std::string_view name, Word&& word) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+  // A step mixes the high half down; the end avalanches, so that the low
+  // bits (a slot) and the high bits (a tag) depend on every byte.
+  ForEachWord(name, [&](std::uint64_t w, std::uint64_t valid) {
+    word(w, valid);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+  });
   h ^= h >> 29;
   h *= 0x94D049BB133111EBull;
   h ^= h >> 32;

@@ -185,7 +185,7 @@ class RenameWorker {
       // slow volume): the run handles a batch at once while the worker
       // goes on.
       wanted_ = std::min(j + kWakeFor, published_);
-      done_.wait(lock, [&] { return tried_ > j && (tried_ >= wanted_ || late_) || stopped_; });
+      done_.wait(lock, [&] { return (tried_ > j && (tried_ >= wanted_ || late_)) || stopped_; });
     }
     seen_ = tried_;
     if (tried_ <= j && failure_) std::rethrow_exception(failure_);

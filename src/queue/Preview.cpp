@@ -121,10 +121,8 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // system may keep between calls) is cheaper than a stat per row.
 constexpr std::size_t kListingThreshold = 64;
 
-// A native name read once: its NameHash, and whether it is ASCII and free of
-// "/" and NUL.
+// A native name read once: whether it is ASCII and free of "/" and NUL.
 struct ScannedName {
-  std::uint64_t hash;
   bool ascii, clean;
 };
 
@@ -132,20 +130,19 @@ ScannedName Scan(std::string_view name) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   const auto hasZeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
   std::uint64_t highs = 0, bad = 0;
-  const std::uint64_t hash = name_hash::Hash(name, [&](std::uint64_t w, std::uint64_t valid) {
+  name_hash::ForEachWord(name, [&](std::uint64_t w, std::uint64_t valid) {
     highs |= w;                          // padding is zero
     const std::uint64_t x = w | ~valid;  // padding is neither NUL nor "/"
     bad |= hasZeroByte(x) | hasZeroByte(x ^ (kOnes * '/'));
   });
-  return {hash, (highs & kHighs) == 0, bad == 0};
+  return {(highs & kHighs) == 0, bad == 0};
 }
 
 // The native form of a GB18030 name, scanned: the name itself when it is
 // ASCII (no copy), else its conversion kept in `store` (a deque: what it
 // holds never moves). False when it does not convert or is no plain name
 // (empty, ".", "..", holds "/" or NUL).
-bool NativeNameOf(std::string_view gb, std::deque<NativeName>& store, NativeView& native,
-                  std::uint64_t& hash) {
+bool NativeNameOf(std::string_view gb, std::deque<NativeName>& store, NativeView& native) {
   ScannedName scan = Scan(gb);
   native = NativeView(gb);  // ASCII (the scan tells): the same bytes natively
   if (!scan.ascii) {
@@ -154,7 +151,6 @@ bool NativeNameOf(std::string_view gb, std::deque<NativeName>& store, NativeView
     native = store.emplace_back(std::move(*converted));
     scan = Scan(native.bytes());
   }
-  hash = scan.hash;
   const std::string_view n = native.bytes();
   return scan.clean && !n.empty() && n != "." && n != "..";
 }
@@ -314,9 +310,8 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     Directory& d = dirs[lastDirIndex];
     NativePair native;
     Move m{};
-    std::uint64_t hash;
-    if (!d.native || !NativeNameOf(r.from, store, native.from, hash) ||
-        !NativeNameOf(r.to, store, native.to, hash) || native.to.size() > kNameMax) {
+    if (!d.native || !NativeNameOf(r.from, store, native.from) || !NativeNameOf(r.to, store, native.to) ||
+        native.to.size() > kNameMax) {
       out[k] = RowVerdict::Invalid;
       continue;
     }
@@ -544,9 +539,8 @@ class RowsJudge {
     if (fresh) it->second = GbToNative(r.Path);
     std::deque<NativeName> store;
     NativeView from, to;
-    std::uint64_t hash;
-    if (!it->second || !NativeNameOf(r.OriginalName, store, from, hash) ||
-        !NativeNameOf(r.NewName, store, to, hash) || to.size() > kNameMax) {
+    if (!it->second || !NativeNameOf(r.OriginalName, store, from) || !NativeNameOf(r.NewName, store, to) ||
+        to.size() > kNameMax) {
       a.verdict = RowVerdict::Invalid;
       return a;
     }
