@@ -29,8 +29,8 @@ std::vector<std::string> SplitMask(std::string_view mask) {
 // Sorts without regard to letter case: ASCII letters folded, the rest by
 // bytes (GB2312 orders its common characters by pinyin). Keys are made once;
 // their first eight bytes, as one number, settle most comparisons.
-// Sorts entries[first, last) in place; the peak beside the entries is a
-// folded copy of the texts and a key per entry.
+// Sorts entries[first, last) in place and settles their `decodable`; the
+// peak beside the entries is a folded copy of the texts and a key per entry.
 void SortNoCase(std::vector<FileListEntry>& entries, std::size_t first, std::size_t last) {
   struct Key {
     std::uint64_t prefix;
@@ -42,7 +42,9 @@ void SortNoCase(std::vector<FileListEntry>& entries, std::size_t first, std::siz
   folded.reserve(n);
   keys.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    folded.push_back(AsciiLowerCase(entries[first + i].Text()));
+    // The text converted for the key tells whether the name is decodable.
+    FileListEntry& e = entries[first + i];
+    folded.push_back(AsciiLowerCase(e.Text(e.decodable)));
     std::uint64_t prefix = 0;
     for (std::size_t k = 0; k < 8; ++k)
       prefix = (prefix << 8) |
@@ -71,11 +73,12 @@ void SortNoCase(std::vector<FileListEntry>& entries, std::size_t first, std::siz
   }
 }
 
+// An entry as listed; whether its name is decodable is settled when it is
+// sorted (SortNoCase), which converts it anyway ("." and ".." are).
 FileListEntry MakeEntry(const NativeName& diskName, bool isDirectory) {
   FileListEntry e;
   e.diskName = diskName;
   e.isDirectory = isDirectory;
-  NativeToGbMarked(diskName, e.decodable);  // the text itself is made when asked (Text)
   return e;
 }
 
@@ -146,6 +149,10 @@ std::vector<FileListEntry> BuildFileList(const std::vector<DirEntry>& listing, c
 
 Bytes FileListEntry::Text() const {
   bool exact;
+  return Text(exact);
+}
+
+Bytes FileListEntry::Text(bool& exact) const {
   Bytes gb = NativeToGbMarked(diskName, exact);
   if (!isDirectory) return gb;
   gb.insert(gb.begin(), '[');

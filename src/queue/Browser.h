@@ -20,6 +20,8 @@ struct FileListEntry {
   // asked (a view asks for the rows on screen): a list of a million entries
   // keeps only their names on disk.
   Bytes Text() const;
+  // The same, telling whether the name converted exactly.
+  Bytes Text(bool& exact) const;
 };
 
 // True when a name matches one of the ";"-separated patterns of a mask
