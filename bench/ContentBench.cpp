@@ -2,8 +2,8 @@
 // that any edit needs, and names taken from 100,000 files' first lines.
 #include <benchmark/benchmark.h>
 
-#include "content/ExtractName.h"
-#include "content/RangeEdit.h"
+#include "textfile/ExtractName.h"
+#include "textfile/RangeEdit.h"
 #include "text/Texts.h"
 
 using namespace ulmaro;

@@ -65,7 +65,11 @@ BENCHMARK(BM_GetPinyin)->Unit(benchmark::kMillisecond);
 #include <memory>
 
 #include "platform/NameSet.h"
-#include "queue/Preview.h"
+#include "pages/ContentPreview.h"
+#include "pages/ListRename.h"
+#include "pages/NameRules.h"
+#include "verdict/Judge.h"
+#include "verdict/Reasons.h"
 #include "text/Codec.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "FuzzInput.h"
-#include "content/ExtractName.h"
-#include "content/RangeEdit.h"
+#include "textfile/ExtractName.h"
+#include "textfile/RangeEdit.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "lists/LineBuffer.h"
-#include "lists/Replace.h"
+#include "textfile/LineBuffer.h"
+#include "textfile/ContentReplace.h"
 #include "text/Codec.h"
 #include "queue/BlockMoves.h"
-#include "queue/ListFiles.h"
+#include "pages/ListFiles.h"
 
 using namespace ulmaro;
 

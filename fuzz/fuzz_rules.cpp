@@ -5,7 +5,7 @@
 #include "FuzzInput.h"
 #include "text/Bytes.h"
 #include "imcode/IMCode.h"
-#include "lists/Replace.h"
+#include "textfile/ContentReplace.h"
 #include "rules/ChineseNumerals.h"
 #include "rules/Conversions.h"
 #include "rules/InsertDeleteRules.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "queue/Journal.h"
+#include "run/Journal.h"
 
 class QWidget;
 

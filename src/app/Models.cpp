@@ -13,7 +13,11 @@
 #include <algorithm>
 
 #include "app/NativeText.h"
-#include "queue/Preview.h"
+#include "pages/ContentPreview.h"
+#include "pages/ListRename.h"
+#include "pages/NameRules.h"
+#include "verdict/Judge.h"
+#include "verdict/Reasons.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;
@@ -145,7 +149,7 @@ RenameQueue& QueueModel::RowsForRun() {
   return rows_;
 }
 
-void QueueModel::NamesRewritten(const Judging& judging) {
+void QueueModel::NamesRewritten(const JudgeScope& judging) {
   pending_ = false;
   idle_->stop();
   const auto& some = judging.verdicts;

@@ -14,7 +14,11 @@
 
 #include "platform/FileSystem.h"
 #include "queue/Browser.h"
-#include "queue/Preview.h"
+#include "pages/ContentPreview.h"
+#include "pages/ListRename.h"
+#include "pages/NameRules.h"
+#include "verdict/Judge.h"
+#include "verdict/Reasons.h"
 #include "queue/QueueItem.h"
 
 #include <QTableView>
@@ -147,7 +151,7 @@ class QueueModel : public VectorTableModel<ulmaro::QueueItem> {
   ulmaro::RenameQueue& RowsToRewrite() { return rows_; }
   // A rule rewrote the new names and judged the rows `judging` names (those
   // on screen); the rest is judged later. The view is told.
-  void NamesRewritten(const ulmaro::Judging& judging);
+  void NamesRewritten(const ulmaro::JudgeScope& judging);
   // Judges the rows not judged yet.
   void FinishJudging();
   // The rows for a run that replaces every verdict with a result: verdicts

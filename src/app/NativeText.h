@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QString>
 
-#include "platform/NativePath.h"
+#include "text/NativePath.h"
 #include "text/Codec.h"
 
 // A path the user typed or a dialog returned.

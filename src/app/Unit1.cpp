@@ -23,13 +23,13 @@
 #include "app/NativeText.h"
 #include "app/Unit2.h"
 #include "app/Widgets.h"
-#include "content/ContentEnabling.h"
-#include "content/EditFiles.h"
-#include "lists/ListExecution.h"
+#include "pages/ContentEnabling.h"
+#include "pages/EditFiles.h"
+#include "pages/ListExecution.h"
 #include "queue/Browser.h"
-#include "queue/Execution.h"
-#include "queue/ListFiles.h"
-#include "queue/Undo.h"
+#include "run/Execution.h"
+#include "pages/ListFiles.h"
+#include "run/Undo.h"
 #include "text/IntegerText.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
@@ -167,12 +167,9 @@ void TForm1::AddEntries(bool selectedOnly) {
   UpdateCount();
 }
 
-Judging TForm1::JudgingOnScreen() const {
+JudgeScope TForm1::ScopeOnScreen() const {
   const auto [first, count] = ListView1->RowsNearScreen();
-  Judging j;
-  j.first = static_cast<std::size_t>(first);
-  j.count = static_cast<std::size_t>(count);
-  return j;
+  return JudgeScope::Rows(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
 }
 
 void TForm1::Rejudge() {
@@ -408,7 +405,7 @@ void TForm1::LabeledEdit4Change() {
   RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   const bool extension = CheckBox19->isChecked();
-  Judging judging = JudgingOnScreen();
+  JudgeScope judging = ScopeOnScreen();
   for (QWidget* w : std::initializer_list<QWidget*>{LabeledEdit4, CheckBox5, CheckBox6})
     w->setEnabled(!extension);
   if (extension) {
@@ -426,7 +423,7 @@ void TForm1::LabeledEdit6Change() {
   if (rows.empty()) return;
   const bool append = CheckBox7->isChecked();
   SpinEdit3->setEnabled(!append);
-  Judging judging = JudgingOnScreen();
+  JudgeScope judging = ScopeOnScreen();
   PreviewInsert(rows, {Typed(LabeledEdit6->text()), SpinEdit3->value(), append}, fs_, &judging);
   queueModel_->NamesRewritten(judging);
 }
@@ -469,7 +466,7 @@ void TForm1::LabeledEdit1Change() {
   LabeledEdit2->setEnabled(!CheckBox2->isChecked());
   const auto o = NumberingFromControls();
   if (!o) return;
-  Judging judging = JudgingOnScreen();
+  JudgeScope judging = ScopeOnScreen();
   PreviewNumbering(rows, *o, fs_, &judging);  // may raise the conversion error
   queueModel_->NamesRewritten(judging);
 }
@@ -513,7 +510,7 @@ void TForm1::RadioButton3Click() {
                                    [](const auto& o) { return o.first->isChecked(); });
   if (chosen == std::end(order)) return;
   const Bytes separator = CheckBox4->isChecked() ? Typed(Edit1->text()) : Bytes();
-  Judging judging = JudgingOnScreen();
+  JudgeScope judging = ScopeOnScreen();
   PreviewConversion(rows, {chosen->second, separator}, fs_, &judging);
   queueModel_->NamesRewritten(judging);
 }

@@ -14,11 +14,15 @@
 #include "app/Models.h"
 #include "app/Widgets.h"
 #include "platform/FileSystem.h"
-#include "queue/Execution.h"
+#include "run/Execution.h"
 #include "queue/BlockMoves.h"
-#include "queue/Execution.h"
-#include "queue/Preview.h"
-#include "queue/Journal.h"
+#include "run/Execution.h"
+#include "pages/ContentPreview.h"
+#include "pages/ListRename.h"
+#include "pages/NameRules.h"
+#include "verdict/Judge.h"
+#include "verdict/Reasons.h"
+#include "run/Journal.h"
 
 class QCheckBox;
 class QComboBox;
@@ -220,7 +224,7 @@ class TForm1 : public QMainWindow {
   void Rejudge();
   // A rule about to rewrite the new names judges the rows near the screen
   // (the rest is judged later).
-  ulmaro::Judging JudgingOnScreen() const;
+  ulmaro::JudgeScope ScopeOnScreen() const;
   // Runs a handler; an error raised inside it ends it and shows the error box.
   void Guard(const std::function<void()>& handler);
   static void Untick(QRadioButton* button);

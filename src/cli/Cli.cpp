@@ -15,17 +15,21 @@
 #include <optional>
 #include <system_error>
 
-#include "content/ContentFiles.h"
-#include "content/EditFiles.h"
-#include "content/TextLines.h"
-#include "lists/ListExecution.h"
+#include "pages/ContentFiles.h"
+#include "pages/EditFiles.h"
+#include "textfile/TextLines.h"
+#include "pages/ListExecution.h"
 #include "platform/CoarseClock.h"
-#include "queue/Execution.h"
-#include "queue/Journal.h"
-#include "queue/ListedEntries.h"
-#include "queue/ListFiles.h"
-#include "queue/Preview.h"
-#include "queue/Undo.h"
+#include "run/Execution.h"
+#include "run/Journal.h"
+#include "run/ListedEntries.h"
+#include "pages/ListFiles.h"
+#include "pages/ContentPreview.h"
+#include "pages/ListRename.h"
+#include "pages/NameRules.h"
+#include "verdict/Judge.h"
+#include "verdict/Reasons.h"
+#include "run/Undo.h"
 #include "text/Codec.h"
 #include "text/IntegerText.h"
 #include "text/Texts.h"
@@ -556,7 +560,7 @@ void PrintReason(std::ostream& err, const std::string& oldShown, const Bytes& ne
 // a usage problem, or "" when the rows hold their new names and verdicts.
 // `judging` as the rule calls take it: null judges every row.
 std::string PreviewRule(const Options& o, RenameQueue& rows, const DirectoryTest& isDirectory,
-                        FileSystem& fs, Judging* judging) {
+                        FileSystem& fs, JudgeScope* judging) {
   std::string problem;
   const std::string rule = o.rule->name;
   if (rule == "replace") {
@@ -1220,7 +1224,7 @@ int RunCliUnguarded(const Args& args, FileSystem& fs, std::ostream& out,
   // still being read, its names are made alongside, each entry taken for a
   // file; only replace tells directories apart, and it makes them again
   // below should there be any.
-  Judging none;
+  JudgeScope none = JudgeScope::Nothing();
   const bool early = renameRule && o.has("apply") && kinds.Reading();
   std::size_t missing;
   if (early) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/NativePath.h"
+#include "text/NativePath.h"
 
 namespace ulmaro {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/NativePath.h"
+#include "text/NativePath.h"
 
 namespace ulmaro {
 

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -9,8 +10,8 @@
 
 namespace ulmaro {
 
-// What the preview foresees for a row's rename (queue/Preview.h computes it
-// and gives the reason texts).
+// What the preview foresees for a row's rename (verdict/Judge.h computes it,
+// verdict/Reasons.h gives the reason texts).
 enum class RowVerdict : std::uint8_t {
   NotPreviewed,    // no rule has judged the row since it was added or executed
   Unchanged,       // the new name is the old one
@@ -42,6 +43,10 @@ struct QueueItem {
 };
 
 using RenameQueue = std::vector<QueueItem>;
+
+// The row's full native name, or nullopt when the row cannot name its entry
+// exactly (a text that does not convert, a name read with marks).
+std::optional<NativePath> NativePathOf(const QueueItem& row);
 
 // Tells whether row `index` of the queue is a directory.
 using DirectoryTest = std::function<bool(std::size_t index)>;

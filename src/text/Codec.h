@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/NativePath.h"
+#include "text/NativePath.h"
 #include "text/Bytes.h"
 
 namespace ulmaro {

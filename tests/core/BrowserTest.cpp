@@ -73,7 +73,9 @@ TEST(FileList, AnyListingOrderGivesTheSameSortedList) {
   for (std::size_t k = 3; k < expected.size(); ++k) {  // after [.] and [..]
     // Directories first, then files, each group by folded text.
     const bool sameGroup = (expected[k - 1][0] == '[') == (expected[k][0] == '[');
-    if (sameGroup) EXPECT_LT(AsciiLowerCase(expected[k - 1]), AsciiLowerCase(expected[k])) << k;
+    if (sameGroup) {
+      EXPECT_LT(AsciiLowerCase(expected[k - 1]), AsciiLowerCase(expected[k])) << k;
+    }
   }
   for (const unsigned seed : {1u, 2u, 3u}) {
     std::vector<DirEntry> shuffled = listing;

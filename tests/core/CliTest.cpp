@@ -17,7 +17,7 @@
 #include "cli/Cli.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/PrivateFiles.h"
-#include "queue/Journal.h"
+#include "run/Journal.h"
 
 using namespace ulmaro;
 

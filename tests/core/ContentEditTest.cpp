@@ -2,12 +2,16 @@
 
 #include "FakeFileSystem.h"
 #include "Gb.h"
-#include "content/EditFiles.h"
-#include "content/ContentFiles.h"
-#include "content/ExtractName.h"
-#include "content/RangeEdit.h"
-#include "content/TextLines.h"
-#include "queue/Preview.h"
+#include "pages/EditFiles.h"
+#include "pages/ContentFiles.h"
+#include "textfile/ExtractName.h"
+#include "textfile/RangeEdit.h"
+#include "textfile/TextLines.h"
+#include "pages/ContentPreview.h"
+#include "pages/ListRename.h"
+#include "pages/NameRules.h"
+#include "verdict/Judge.h"
+#include "verdict/Reasons.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;

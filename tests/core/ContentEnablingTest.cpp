@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "content/ContentEnabling.h"
+#include "pages/ContentEnabling.h"
 
 using namespace ulmaro;
 

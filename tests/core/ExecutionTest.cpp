@@ -3,7 +3,7 @@
 #include "Gb.h"
 #include "TempDir.h"
 #include "platform/PosixFileSystem.h"
-#include "queue/Execution.h"
+#include "run/Execution.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;

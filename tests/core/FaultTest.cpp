@@ -10,10 +10,10 @@
 #include "Gb.h"
 #include "TempDir.h"
 #include "cli/Cli.h"
-#include "lists/ListExecution.h"
+#include "pages/ListExecution.h"
 #include "platform/PosixFileSystem.h"
-#include "queue/Execution.h"
-#include "queue/ListFiles.h"
+#include "run/Execution.h"
+#include "pages/ListFiles.h"
 #include "rules/InsertDeleteRules.h"
 #include "text/Codec.h"
 

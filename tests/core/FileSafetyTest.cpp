@@ -22,9 +22,9 @@
 #include "Gb.h"
 #include "TempDir.h"
 #include "cli/Cli.h"
-#include "lists/ListExecution.h"
+#include "pages/ListExecution.h"
 #include "platform/PosixFileSystem.h"
-#include "queue/Execution.h"
+#include "run/Execution.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;

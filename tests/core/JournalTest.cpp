@@ -19,10 +19,10 @@
 #include "Gb.h"
 #include "TempDir.h"
 #include "platform/PosixFileSystem.h"
-#include "lists/ListExecution.h"
-#include "queue/Journal.h"
-#include "queue/JsonRecord.h"
-#include "queue/Undo.h"
+#include "pages/ListExecution.h"
+#include "run/Journal.h"
+#include "run/JsonRecord.h"
+#include "run/Undo.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;

@@ -11,12 +11,16 @@
 
 #include "FakeFileSystem.h"
 #include "Gb.h"
-#include "lists/Replace.h"
+#include "textfile/ContentReplace.h"
 #include "text/Codec.h"
 #include "TempDir.h"
 #include "platform/PosixFileSystem.h"
-#include "queue/Execution.h"
-#include "queue/Preview.h"
+#include "run/Execution.h"
+#include "pages/ContentPreview.h"
+#include "pages/ListRename.h"
+#include "pages/NameRules.h"
+#include "verdict/Judge.h"
+#include "verdict/Reasons.h"
 #include "text/IntegerText.h"
 
 using namespace ulmaro;
@@ -160,7 +164,7 @@ TEST_F(Preview, Numbering) {
     EXPECT_EQ(run(o, five), Gs(c.expected)) << c.start << " step " << c.step;
     // Judging rows on screen names those first: the same names.
     RenameQueue q = Rows(five);
-    Judging onScreen{2, 2, {}};
+    JudgeScope onScreen = JudgeScope::Rows(2, 2);
     PreviewNumbering(q, o, fs, &onScreen);
     EXPECT_EQ(NewNames(q), Gs(c.expected)) << c.start << " step " << c.step;
     ASSERT_TRUE(onScreen.verdicts);

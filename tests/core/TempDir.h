@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/NativePath.h"
+#include "text/NativePath.h"
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes.

@@ -31,8 +31,12 @@
 #include "app/Unit2.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateFiles.h"
-#include "queue/Journal.h"
-#include "queue/Preview.h"
+#include "run/Journal.h"
+#include "pages/ContentPreview.h"
+#include "pages/ListRename.h"
+#include "pages/NameRules.h"
+#include "verdict/Judge.h"
+#include "verdict/Reasons.h"
 #include "text/Codec.h"
 
 using namespace ulmaro;

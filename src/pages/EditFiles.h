@@ -1,0 +1,43 @@
+#pragma once
+// Running the range edits of the content page over the queued files.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "textfile/RangeEdit.h"
+#include "platform/FileSystem.h"
+#include "run/Execution.h"
+#include "queue/QueueItem.h"
+
+namespace ulmaro {
+
+// An Office document, which a text edit would break: an OLE compound file
+// (D0 CF 11 E0 A1 B1 1A E1), or a ZIP archive ("PK\3\4") under the name of
+// an Office Open XML or OpenDocument file. `head` is the file's first bytes.
+bool IsOfficeDocument(NativeView name, std::string_view head);
+
+// What happened to one queued entry.
+enum class EditOutcome {
+  Edited,
+  Unchanged,  // the edit changes no byte; nothing was written
+  Skipped,    // a directory (no note), a special, binary or Office file
+  Failed,     // could not be read, backed up or written; the file is as it was
+};
+struct EditResult {
+  EditOutcome outcome = EditOutcome::Unchanged;
+  Bytes note;  // why it was skipped or failed, naming the file (GB18030)
+};
+
+// Edits one file (its native path) atomically with RangeEditFile, after a
+// backup when `backup` is set. `choice` receives the encoding decision.
+EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, bool backup,
+                       FileSystem& fs, EncodingDecider::Choice* choice = nullptr);
+
+// Edits every queued entry in order; a failure ends no run. Stale
+// temporaries of killed rewrites are removed once per directory first.
+// The options must have passed CheckContentOptions with Delete or Insert.
+std::vector<EditResult> EditFiles(const RenameQueue& queue, const ContentPageOptions& options,
+                                  bool backup, FileSystem& fs, const ProgressFn& progress);
+
+}  // namespace ulmaro

@@ -1,0 +1,154 @@
+#include "pages/NameRules.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "rules/Numbering.h"
+#include "rules/ReplaceRule.h"
+#include "text/Codec.h"
+#include "text/IntegerText.h"
+#include "text/Texts.h"
+#include "verdict/Judge.h"
+
+namespace ulmaro {
+
+// ---- Directory tests ----
+
+DirectoryTest DirectoryInCurrentDirectory(const RenameQueue& queue, FileSystem& fs) {
+  return [&queue, &fs](std::size_t i) {
+    const auto native = GbToNative(queue[i].OriginalName);
+    return native && !native->empty() && fs.IsDirectory(*native);
+  };
+}
+
+DirectoryTest DirectoryAtRowPath(const RenameQueue& queue, FileSystem& fs) {
+  return [&queue, &fs](std::size_t i) {
+    const auto native = NativePathOf(queue[i]);
+    return native && fs.IsDirectory(*native);
+  };
+}
+
+// ---- The rules ----
+
+void PreviewReplace(RenameQueue& queue, const ReplaceOptions& o, const DirectoryTest& isDirectory,
+                    FileSystem& fs, JudgeScope* judging) {
+  if (queue.empty()) return;
+  const Bytes find = StripInvalidChars(o.find);
+  const Bytes with = StripInvalidChars(o.with);
+  WriteNamesAndJudge(
+      queue,
+      [&](std::size_t i) {
+        queue[i].NewName = ReplaceInNameLazily(
+            queue[i].OriginalName, [&] { return isDirectory(i); }, find, with, o.ignoreCase, o.all);
+      },
+      fs, judging);
+}
+
+void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem& fs,
+                      JudgeScope* judging) {
+  if (queue.empty()) return;
+  WriteNamesAndJudge(
+      queue, [&](std::size_t i) { queue[i].NewName = ChangeNameExt(queue[i].OriginalName, o.extension); },
+      fs, judging);
+}
+
+void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs, JudgeScope* judging) {
+  if (queue.empty()) return;
+  WriteNamesAndJudge(
+      queue,
+      [&](std::size_t i) {
+        queue[i].NewName = InsertInName(queue[i].OriginalName, o.text, o.position, o.append);
+      },
+      fs, judging);
+}
+
+DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSystem& fs) {
+  DeleteValues v{o.count, o.position};
+  if (queue.empty()) return v;
+  if (!o.fromEnd) {
+    std::vector<Bytes> names;
+    names.reserve(queue.size());
+    for (const QueueItem& r : queue) names.push_back(r.OriginalName);
+    v = ClampDeleteValues(names, o.count, o.position);
+  }
+  for (QueueItem& r : queue) r.NewName = DeleteFromName(r.OriginalName, v.count, v.position, o.fromEnd);
+  JudgeQueue(queue, fs);
+  return v;
+}
+
+void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs,
+                      JudgeScope* judging) {
+  if (queue.empty()) return;
+  const char base = o.lowerLetters ? 'a' : 'A';
+  const bool digits = o.kind == NumberKind::Digits;
+  const std::int32_t start = digits ? StrToInt(o.startText) : 0;  // may throw, before any write
+  const bool affixesClean = HasNoInvalidByte(o.prefix) && HasNoInvalidByte(o.suffix);
+  char buffer[24];
+  Bytes letters;
+  // Row after row the number grows by the step: with no sign involved, the
+  // digits count up in place (a carry through a digit or two) rather than
+  // being printed anew.
+  const bool counting = digits && start >= 0 && o.step >= 0;
+  char counter[32];
+  char* const counterEnd = counter + sizeof counter;
+  char* counterBegin = counterEnd;
+  std::size_t counted = SIZE_MAX;  // the row whose number the counter holds
+  WriteNamesAndJudge(
+      queue,
+      [&](std::size_t i) {
+        const auto index = static_cast<std::int64_t>(i);
+        std::string_view text;
+        if (counting && counted != SIZE_MAX && i == counted + 1) {
+          std::int64_t carry = o.step;
+          for (char* p = counterEnd; carry != 0;) {
+            if (p == counterBegin) *--counterBegin = '0';
+            --p;
+            const std::int64_t d = (*p - '0') + carry;
+            *p = static_cast<char>('0' + d % 10);
+            carry = d / 10;
+          }
+          counted = i;
+          text = std::string_view(counterBegin, static_cast<std::size_t>(counterEnd - counterBegin));
+        } else if (digits) {
+          text = DigitNumberText(start, index, o.step, buffer);
+          if (counting) {
+            counterBegin = counterEnd - text.size();
+            std::memcpy(counterBegin, text.data(), text.size());
+            counted = i;
+          }
+        } else {
+          letters = ShiftLetters(o.startText, true, index * o.step, base);
+          text = letters;
+        }
+        // Digits and a sign never need stripping; letters may (below "A").
+        const bool clean = affixesClean && (digits || HasNoInvalidByte(text));
+        NumberedNameInto(queue[i].NewName, queue[i].OriginalName, o.prefix, o.suffix, o.keepName,
+                         text, o.width, clean);
+      },
+      fs, judging);
+}
+
+std::optional<Bytes> SteppedStartText(const NumberingOptions& o, int direction) {
+  if (o.kind == NumberKind::Letters)
+    return ShiftLetters(o.startText, direction > 0, o.step, o.lowerLetters ? 'a' : 'A');
+  const std::int64_t start = StrToInt(o.startText);
+  if (direction <= 0 && start <= 0) return std::nullopt;
+  // Stop at the ends of what a start text may hold.
+  const std::int64_t next = direction > 0 ? start + o.step : start - o.step;
+  if (next > INT32_MAX) return std::to_string(INT32_MAX);
+  if (next < INT32_MIN) return std::to_string(INT32_MIN);
+  return std::to_string(next);
+}
+
+void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs,
+                       JudgeScope* judging) {
+  if (queue.empty()) return;
+  WriteNamesAndJudge(
+      queue,
+      [&](std::size_t i) {
+        queue[i].NewName = ConvertName(o.conversion, queue[i].OriginalName, o.separator);
+      },
+      fs, judging);
+}
+
+}  // namespace ulmaro

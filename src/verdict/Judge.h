@@ -1,0 +1,58 @@
+#pragma once
+// Judging a queue: the verdict of every row's rename against the disk and
+// the other rows, before anything runs.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "queue/QueueItem.h"
+
+namespace ulmaro {
+
+// The longest name in bytes (of the native UTF-8 form) a directory takes.
+inline constexpr std::size_t kNameMax = 255;
+
+
+// One rename as the judge sees it: inside `directory`, `from` becomes `to`.
+struct PlannedRename {
+  Bytes directory;
+  Bytes from;
+  Bytes to;
+  bool undecodable = false;  // `from` was read with replacement marks
+};
+
+// The verdict of each rename, in order. Costs one hash of each old and new
+// name (rows whose name stays cost a comparison), one flat table of them,
+// and the disk: a directory with 64 or more renames is asked once for its
+// names (FileSystem::ListNames, which may answer from a listing it kept),
+// a directory with fewer, or one that ignores letter case, gets one
+// existence test (lstat) per row the table does not settle. A change of
+// letter case alone of a row's own name is Ready. Precedence when several
+// apply: Undecodable, Invalid, Duplicate, BlockedByOrder, Taken, Hidden.
+std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs);
+
+// Judges every row of the queue by its current NewName and stores the
+// verdicts in the rows. The rule calls below end with it; call it yourself
+// after reordering rows or after the disk changed (a refresh), but only once
+// a rule has written the new names: an empty NewName is Invalid.
+void JudgeQueue(RenameQueue& queue, FileSystem& fs);
+// replaces the forecast).
+void ClearVerdicts(RenameQueue& queue);
+
+// Taken, Duplicate, Invalid and Undecodable: executing the row will fail.
+bool IsFailing(RowVerdict v);
+// Hidden and BlockedByOrder: the row may run, but the user should look.
+bool IsWarning(RowVerdict v);
+
+struct VerdictCounts {
+  std::size_t failing = 0;
+  std::size_t warnings = 0;
+};
+VerdictCounts CountVerdicts(const RenameQueue& queue);
+
+}  // namespace ulmaro
