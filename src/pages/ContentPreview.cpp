@@ -15,7 +15,7 @@ namespace ulmaro {
 namespace {
 
 // The start of a file read for its name; a file whose name lies further on
-// is read whole.
+// is read as a stream.
 constexpr std::size_t kExtractPrefix = 64 * 1024;
 
 // The name `bytes` gives, in the encoding its lines decide.
@@ -31,7 +31,7 @@ std::vector<ExtractNote> PreviewExtractName(RenameQueue& queue, const ContentPag
                                             FileSystem& fs) {
   std::vector<ExtractNote> notes;
   if (queue.empty()) return notes;
-  const bool whole = ExtractNeedsLineCount(o);
+  const bool toEnd = ExtractReadsToEnd(o);
   for (std::size_t i = 0; i < queue.size(); ++i) {
     QueueItem& row = queue[i];
     row.NewName = row.OriginalName;
@@ -40,12 +40,8 @@ std::vector<ExtractNote> PreviewExtractName(RenameQueue& queue, const ContentPag
     const Bytes shown = row.Path + "/" + row.OriginalName;
     const auto note = [&](const char* why) { notes.push_back({i, shown + GbText(why)}); };
     if (fs.Kind(*file) == EntryKind::Directory) continue;
-    std::optional<FileSystem::Prefix> read;
-    if (whole) {
-      if (auto all = fs.ReadFile(*file)) read = FileSystem::Prefix{std::move(*all), true};
-    } else {
-      read = fs.ReadPrefix(*file, kExtractPrefix);
-    }
+    // The start tells office files and binaries, and usually holds the name.
+    const std::optional<FileSystem::Prefix> read = fs.ReadPrefix(*file, kExtractPrefix);
     if (!read) {
       note("：不是普通文件或无法读取，保留原名");
       continue;
@@ -58,17 +54,32 @@ std::vector<ExtractNote> PreviewExtractName(RenameQueue& queue, const ContentPag
       note("：不是文本文件，保留原名");
       continue;
     }
-    std::string_view bytes = read->bytes;
-    // A cut file ends with a piece of a line: leave it out.
-    if (!read->complete) bytes = bytes.substr(0, bytes.find_last_of("\r\n") + 1);
-    Bytes name = NameFromContent(bytes, o, row.OriginalName);
-    if (name.empty() && !read->complete) {
-      if (auto all = fs.ReadFile(*file)) {
-        if (all->find('\0') != std::string::npos) {
+    Bytes name;
+    if (read->complete) {
+      name = NameFromContent(read->bytes, o, row.OriginalName);
+    } else {
+      // A cut start ends with a piece of a line: leave it out.
+      if (!toEnd) {
+        const std::string_view bytes = read->bytes;
+        name = NameFromContent(bytes.substr(0, bytes.find_last_of("\r\n") + 1), o, row.OriginalName);
+      }
+      // The rest of a large file streams past in bounded memory.
+      if (name.empty()) {
+        const FileStatus s = fs.ReadThrough(*file, [&](RewriteIo& io) {
+          return ExtractNameFromStream(io, o, row.OriginalName, name);
+        });
+        if (s == FileStatus::NotText) {
           note("：不是文本文件，保留原名");
           continue;
         }
-        name = NameFromContent(*all, o, row.OriginalName);
+        if (s == FileStatus::TooLarge) {
+          note("：有一行太长，无法读取，保留原名");
+          continue;
+        }
+        if (s != FileStatus::Done) {
+          note("：不是普通文件或无法读取，保留原名");
+          continue;
+        }
       }
     }
     if (name.empty()) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "text/Codec.h"
+#include "textfile/LineBuffer.h"
 
 namespace ulmaro {
 
@@ -141,6 +142,27 @@ Bytes NameFromLine(std::string_view line, TextEncoding encoding, const ContentPa
 }
 
 bool ExtractNeedsLineCount(const ContentPageOptions& o) { return o.fromEnd && o.fromLine; }
+
+bool ExtractReadsToEnd(const ContentPageOptions& o) { return o.fromEnd; }
+
+FileStatus ExtractNameFromStream(RewriteIo& io, const ContentPageOptions& options,
+                                 std::string_view originalName, Bytes& name, std::size_t maxLine) {
+  EncodingDecider decider;
+  EncodingDecider::Choice choice;
+  std::size_t lines = 0;
+  const FileStatus decided =
+      DecideEncoding(io, decider, maxLine, nullptr, choice, nullptr, &lines);
+  if (decided != FileStatus::Done) return decided;
+  NameLinePicker picker(options, choice.encoding, originalName,
+                        ExtractNeedsLineCount(options) ? lines : 0);
+  LineReader reader(io, maxLine, true);
+  LineReader::Step step;
+  while ((step = reader.Next()) == LineReader::Step::Line)
+    if (picker.Feed(reader.line)) break;
+  if (step != LineReader::Step::Line && step != LineReader::Step::End) return ReadFailure(step);
+  name = picker.Name();
+  return FileStatus::Done;
+}
 
 NameLinePicker::NameLinePicker(const ContentPageOptions& options, TextEncoding encoding,
                                std::string_view originalName, std::size_t lineCount)

@@ -61,6 +61,20 @@ class NameLinePicker {
   Bytes name_;
 };
 
+// True when the name may come from anywhere up to the file's last line (a
+// line counted from the end, or the last line that gives a name), so the
+// whole file is read.
+bool ExtractReadsToEnd(const ContentPageOptions& options);
+
+// The whole search over a file read as a stream, in bounded memory: a first
+// pass decides the encoding (and counts the lines when they count from the
+// end), a second feeds the lines to the picker. Done with `name` set (empty
+// when no line gives one); NotText at a zero byte; TooLarge for a line over
+// `maxLine`; Failed when reading fails.
+FileStatus ExtractNameFromStream(RewriteIo& io, const ContentPageOptions& options,
+                                 std::string_view originalName, Bytes& name,
+                                 std::size_t maxLine = kMaxLineBytes);
+
 // The whole search over a file held in memory.
 Bytes ExtractName(std::string_view content, TextEncoding encoding, const ContentPageOptions& options,
                   std::string_view originalName);
