@@ -67,10 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int c = 0; c <= static_cast<int>(Conversion::UpperWords); ++c)
     (void)ConvertName(static_cast<Conversion>(c), name, t1);
   // The Chinese text conversions leave the extension as it was.
-  const Bytes ext = SplitNameExactly(name).ext;
+  const Bytes nameExt = SplitNameExactly(name).ext;
   for (const ConversionLabel& l : kChineseTextConversions) {
     const Bytes out = ConvertName(l.conversion, name, "");
-    FUZZ_CHECK(out.size() >= ext.size() && out.compare(out.size() - ext.size(), ext.size(), ext) == 0);
+    FUZZ_CHECK(out.size() >= nameExt.size() &&
+               out.compare(out.size() - nameExt.size(), nameExt.size(), nameExt) == 0);
   }
   double v = 0;
   (void)ChineseToNumber(name, v);
