@@ -119,3 +119,43 @@ static void BM_JudgeQueue(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(q.size()));
 }
 BENCHMARK(BM_JudgeQueue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+#include <opencc/SimpleConverter.hpp>
+
+#include "rules/Conversions.h"
+
+namespace {
+// Traditional-script names as a download folder holds them, in GB18030.
+const std::vector<Bytes>& TraditionalNames() {
+  static const std::vector<Bytes> names = [] {
+    const Bytes stems[] = {GbText("我的檔案"), GbText("頭髮護理說明"), GbText("軟體發佈會錄影"),
+                           GbText("簡體與繁體轉換"), Bytes("holiday_photo_")};
+    std::vector<Bytes> v;
+    v.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+      v.push_back(stems[i % 5] + std::to_string(i) + (i % 3 ? ".jpg" : ".tar.gz"));
+    return v;
+  }();
+  return names;
+}
+}  // namespace
+
+// t2s through the rule: split, GB18030 to UTF-8 and back, Han runs only.
+static void BM_ConvertNameT2S(benchmark::State& state) {
+  (void)ConvertName(Conversion::T2S, TraditionalNames().front(), "");  // opens OpenCC
+  for (auto _ : state)
+    for (const Bytes& n : TraditionalNames()) benchmark::DoNotOptimize(ConvertName(Conversion::T2S, n, ""));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(TraditionalNames().size()));
+}
+BENCHMARK(BM_ConvertNameT2S)->Unit(benchmark::kMillisecond);
+
+// The floor: OpenCC alone on the same names, already in UTF-8.
+static void BM_OpenccT2SDirect(benchmark::State& state) {
+  std::vector<std::string> utf8;
+  for (const Bytes& n : TraditionalNames()) utf8.push_back(*GbToUtf8(n));
+  const opencc::SimpleConverter cc("t2s.json");
+  for (auto _ : state)
+    for (const std::string& n : utf8) benchmark::DoNotOptimize(cc.Convert(n));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(utf8.size()));
+}
+BENCHMARK(BM_OpenccT2SDirect)->Unit(benchmark::kMillisecond);

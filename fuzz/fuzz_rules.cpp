@@ -7,8 +7,10 @@
 #include "imcode/IMCode.h"
 #include "textfile/ContentReplace.h"
 #include "rules/ChineseNumerals.h"
+#include "rules/ChineseText.h"
 #include "rules/Conversions.h"
 #include "rules/InsertDeleteRules.h"
+#include "rules/NameSplit.h"
 #include "rules/Numbering.h"
 #include "rules/ReplaceRule.h"
 
@@ -30,6 +32,13 @@ std::vector<std::string> FourByteChars(std::string_view s) {
 bool Plain(std::string_view s) {
   return IsValidGb18030(s) && s.find_first_of("/\\:") == std::string_view::npos &&
          FourByteChars(s).empty();
+}
+// The one-byte characters, in order.
+std::string SingleBytes(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); i += CharLength(s, i))
+    if (CharLength(s, i) == 1) out += s[i];
+  return out;
 }
 }  // namespace
 
@@ -57,6 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)IntPower(a, b & 0xFF);
   for (int c = 0; c <= static_cast<int>(Conversion::UpperWords); ++c)
     (void)ConvertName(static_cast<Conversion>(c), name, t1);
+  // The Chinese text conversions leave the extension as it was.
+  const Bytes nameExt = SplitNameExactly(name).ext;
+  for (const ConversionLabel& l : kChineseTextConversions) {
+    const Bytes out = ConvertName(l.conversion, name, "");
+    FUZZ_CHECK(out.size() >= nameExt.size() &&
+               out.compare(out.size() - nameExt.size(), nameExt.size(), nameExt) == 0);
+  }
   double v = 0;
   (void)ChineseToNumber(name, v);
   (void)NumberToChinese(v);
@@ -83,6 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // says: only a one-byte character can stand alone.
     if (Plain(t1) && (t1.empty() || static_cast<unsigned char>(t1[0]) < 0x80))
       FUZZ_CHECK(FourByteChars(ConvertName(Conversion::UpperWords, name, t1)) == kept);
+    // Script conversions change Han characters only: the ASCII stays in order.
+    for (const Conversion c : {Conversion::S2T, Conversion::T2S, Conversion::S2TWP,
+                               Conversion::TW2SP, Conversion::S2HK, Conversion::HK2S})
+      FUZZ_CHECK(SingleBytes(ConvertName(c, name, "")) == SingleBytes(name));
+    // Widening then narrowing is narrowing alone.
+    FUZZ_CHECK(ToHalfWidth(ToFullWidth(name)) == ToHalfWidth(name));
   }
   return 0;
 }

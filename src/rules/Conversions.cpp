@@ -3,8 +3,24 @@
 #include "imcode/IMCode.h"
 #include "rules/CaseRules.h"
 #include "rules/ChineseNumerals.h"
+#include "rules/ChineseText.h"
+#include "rules/NameSplit.h"
 
 namespace ulmaro {
+
+namespace {
+// Converts the name before its extension; a directory's name is split like
+// a file's, as every conversion of the group treats both alike.
+template <typename F>
+Bytes ConvertStem(std::string_view name, F&& convert) {
+  NameSplit split = SplitNameExactly(name);
+  return convert(split.base) + split.ext;
+}
+template <ChineseScript mode>
+Bytes Script(std::string_view text) {
+  return ConvertChineseScript(mode, text);
+}
+}  // namespace
 
 Bytes ConvertName(Conversion c, std::string_view name, std::string_view separator) {
   switch (c) {
@@ -17,6 +33,15 @@ Bytes ConvertName(Conversion c, std::string_view name, std::string_view separato
     case Conversion::Alternate: return AlternateCase(name);
     case Conversion::Swap: return SwapCase(name);
     case Conversion::UpperWords: return UpperEachWord(name, separator);
+    case Conversion::S2T: return ConvertStem(name, Script<ChineseScript::S2T>);
+    case Conversion::T2S: return ConvertStem(name, Script<ChineseScript::T2S>);
+    case Conversion::S2TWP: return ConvertStem(name, Script<ChineseScript::S2TWP>);
+    case Conversion::TW2SP: return ConvertStem(name, Script<ChineseScript::TW2SP>);
+    case Conversion::S2HK: return ConvertStem(name, Script<ChineseScript::S2HK>);
+    case Conversion::HK2S: return ConvertStem(name, Script<ChineseScript::HK2S>);
+    case Conversion::HalfWidth: return ConvertStem(name, ToHalfWidth);
+    case Conversion::FullWidth: return ConvertStem(name, ToFullWidth);
+    case Conversion::Nfc: return ConvertStem(name, NormalizeNfc);
   }
   return Bytes(name);
 }

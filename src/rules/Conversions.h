@@ -15,9 +15,39 @@ enum class Conversion {
   Alternate,
   Swap,
   UpperWords,
+  // Chinese script, width and normalization: the name before its extension
+  // changes, the extension stays.
+  S2T,
+  T2S,
+  S2TWP,
+  TW2SP,
+  S2HK,
+  HK2S,
+  HalfWidth,
+  FullWidth,
+  Nfc,
 };
 
 // `separator` serves UpperWords only.
 Bytes ConvertName(Conversion c, std::string_view name, std::string_view separator);
+
+// How the window and the command line name the Chinese text conversions:
+// the command line's word and the caption (UTF-8), in the order shown.
+struct ConversionLabel {
+  Conversion conversion;
+  std::string_view cliWord;
+  std::string_view caption;
+};
+inline constexpr ConversionLabel kChineseTextConversions[] = {
+    {Conversion::S2T, "s2t", "简体→繁体"},
+    {Conversion::T2S, "t2s", "繁体→简体"},
+    {Conversion::S2TWP, "s2twp", "简体→台湾正体"},
+    {Conversion::TW2SP, "tw2sp", "台湾正体→简体"},
+    {Conversion::S2HK, "s2hk", "简体→香港繁体"},
+    {Conversion::HK2S, "hk2s", "香港繁体→简体"},
+    {Conversion::HalfWidth, "halfwidth", "全角→半角"},
+    {Conversion::FullWidth, "fullwidth", "半角→全角"},
+    {Conversion::Nfc, "nfc", "组合字符规范化(NFC)"},
+};
 
 }  // namespace ulmaro

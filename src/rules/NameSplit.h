@@ -13,6 +13,16 @@ struct NameSplit {
 };
 NameSplit SplitName(std::string_view name);
 
+// The split for rules that give back every byte they leave alone: the
+// extension as ExtractFileExt finds it (none when the only dot leads) and
+// the base everything before it, so base + ext is the name even when the
+// name is not valid GB18030.
+inline NameSplit SplitNameExactly(std::string_view name) {
+  Bytes ext = ExtractFileExt(name);
+  if (ext.size() == name.size()) ext.clear();
+  return {Bytes(name.substr(0, name.size() - ext.size())), std::move(ext)};
+}
+
 // Bytes of the name before its extension.
 std::size_t StemLength(std::string_view name);
 
