@@ -44,13 +44,13 @@ from gen_imcode_tables import SYLLABLES  # noqa: E402
 
 TABLE = "/usr/share/rime-data/build/luna_pinyin.table.txt"
 EXTRA = ["fo", "gei"]
+# Syllable numbers of the per-character list (ju, not its unused twin jv),
+# then fo and gei, which that list lacks.
 NUMBER = {}
 for i, s in enumerate(SYLLABLES + EXTRA, 1):
-    if s and i not in (165, 401, 402, 403):
+    if s:
         NUMBER.setdefault(s, i)
-NUMBER["lia"] = 165
-for s in ("ju", "qu", "xu"):
-    NUMBER[s] = SYLLABLES.index(s) + 1
+MAX_LENGTH = 24  # kMaxLength of PinyinWords.cpp
 
 
 def per_char_index():
@@ -64,6 +64,14 @@ def per_char_index():
 def normal(syl):
     syl = syl.strip()
     return syl if syl in ("lv", "nv") else syl.replace("v", "u")
+
+
+def simplified(texts):
+    """The texts keyed to simplified characters, one OpenCC run for all."""
+    out = subprocess.run(["opencc", "-c", "t2s.json"], input="\n".join(texts) + "\n",
+                         capture_output=True, text=True, check=True).stdout.split("\n")
+    assert len(out) >= len(texts)
+    return dict(zip(texts, out))
 
 
 def main():
@@ -82,14 +90,9 @@ def main():
             else:
                 raw.append((parts[0], parts[1].split(), float(parts[2])))
 
-    words = sorted({w for w, _, _ in raw})
-    out = subprocess.run(["opencc", "-c", "t2s.json"], input="\n".join(words) + "\n",
-                         capture_output=True, text=True, check=True).stdout.split("\n")
-    simp = dict(zip(words, out))
-    chars = sorted({ch for ch, _, _ in singles})
-    out = subprocess.run(["opencc", "-c", "t2s.json"], input="\n".join(chars) + "\n",
-                         capture_output=True, text=True, check=True).stdout.split("\n")
-    simp_char = {c: s for c, s in zip(chars, out) if len(s) == 1}
+    simp = simplified(sorted({w for w, _, _ in raw}))
+    simp_char = {c: s for c, s in simplified(sorted({ch for ch, _, _ in singles})).items()
+                 if len(s) == 1}
 
     def code_index(ch):
         try:
@@ -106,7 +109,7 @@ def main():
     order = {}
     for trad, syls, w in raw:
         s = simp[trad]
-        if len(s) != len(trad) or len(syls) != len(s):
+        if len(s) != len(trad) or len(syls) != len(s) or len(s) > MAX_LENGTH:
             continue
         syls = [normal(x) for x in syls]
         if any(x not in NUMBER for x in syls):
