@@ -140,6 +140,28 @@ const std::vector<Bytes>& TraditionalNames() {
 }
 }  // namespace
 
+#include "imcode/PinyinWords.h"
+
+// Pinyin of 100,000 typical Chinese file names, reading by words or each
+// character alone.
+namespace {
+const std::vector<Bytes>& ChineseNames() {
+  static const std::vector<Bytes> names = [] {
+    const char* topics[] = {"重庆旅行照片", "长沙会议记录", "音乐专辑", "银行对账单",
+                            "厦门大学毕业论文", "年度工作总结", "长城风景", "乐器演奏视频",
+                            "我的文档", "北京地图", "项目合同扫描件", "孩子成长日记"};
+    const char* extensions[] = {".jpg", ".docx", ".mp3", ".pdf"};
+    std::vector<Bytes> v;
+    v.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+      v.push_back(GbText(topics[i % 12]) + "_" + std::to_string(2000 + i % 25) + GbText("年") +
+                  std::to_string(i) + extensions[i % 4]);
+    return v;
+  }();
+  return names;
+}
+}  // namespace
+
 // t2s through the rule: split, GB18030 to UTF-8 and back, Han runs only.
 static void BM_ConvertNameT2S(benchmark::State& state) {
   (void)ConvertName(Conversion::T2S, TraditionalNames().front(), "");  // opens OpenCC
@@ -159,3 +181,11 @@ static void BM_OpenccT2SDirect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(utf8.size()));
 }
 BENCHMARK(BM_OpenccT2SDirect)->Unit(benchmark::kMillisecond);
+
+static void BM_PinyinNames(benchmark::State& state) {
+  const imcode::PinyinOptions options{state.range(0) != 0, false, 255};
+  for (auto _ : state)
+    for (const Bytes& name : ChineseNames()) benchmark::DoNotOptimize(imcode::ToPinyin(name, options));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ChineseNames().size()));
+}
+BENCHMARK(BM_PinyinNames)->ArgName("words")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

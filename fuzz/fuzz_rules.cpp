@@ -5,6 +5,7 @@
 #include "FuzzInput.h"
 #include "text/Bytes.h"
 #include "imcode/IMCode.h"
+#include "imcode/PinyinWords.h"
 #include "textfile/ContentReplace.h"
 #include "rules/ChineseNumerals.h"
 #include "rules/ChineseText.h"
@@ -77,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ChineseToNumber(name, v);
   (void)NumberToChinese(v);
   FUZZ_CHECK(imcode::GetPinyin(name, a, b).size() <= static_cast<size_t>(b < 0 ? 0 : b));
+  // Reading by words: cut like GetPinyin, and the same as it without words.
+  FUZZ_CHECK(imcode::ToPinyin(name, {true, f1, b}).size() <= static_cast<size_t>(b < 0 ? 0 : b));
+  FUZZ_CHECK(imcode::ToPinyin(name, {false, f1, b}) == imcode::GetPinyin(name, f1 ? 0 : 1, b));
 
   // Rules that do not work by byte position keep every character outside
   // GBK whole and in order.
