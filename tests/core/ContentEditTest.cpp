@@ -549,3 +549,30 @@ TEST(PreviewExtractName, NamesFromContentJudgedLikeEveryRule) {
   EXPECT_EQ(q[2].NewName, G("标题.md"));
   EXPECT_EQ(q[3].NewName, G("second.txt"));
 }
+
+TEST(PreviewExtractName, FromTheEndReadsPastTheFirstChunk) {
+  FakeFileSystem fs;
+  fs.AddDir("/d");
+  std::string many;
+  for (int i = 1; i <= 10000; ++i) many += "line" + std::to_string(i) + "\n";
+  fs.AddFile("/d/many.txt", many);  // far more than the first read
+  RenameQueue q{QueueRow("/d", "many.txt")};
+  ContentPageOptions o;
+  o.operation = Op::Extract;
+  o.fromEnd = true;  // no line chosen: the last line that gives a name
+  PreviewExtractName(q, o, fs);
+  EXPECT_EQ(q[0].NewName, G("line10000.txt"));
+}
+
+TEST(ExtractName, ALineOverTheCapSkipsTheFile) {
+  std::string text = "short\n" + std::string(5000, 'x') + "\nlast\n";
+  StringRewriteIo io(text);
+  ContentPageOptions o;
+  o.operation = Op::Extract;
+  o.fromEnd = true;
+  Bytes name;
+  EXPECT_EQ(ExtractNameFromStream(io, o, "f.txt", name, 1024), FileStatus::TooLarge);
+  StringRewriteIo again(text);
+  EXPECT_EQ(ExtractNameFromStream(again, o, "f.txt", name, 8192), FileStatus::Done);
+  EXPECT_EQ(name, "last.txt");
+}
