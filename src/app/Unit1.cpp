@@ -410,6 +410,22 @@ void TForm1::LabeledEdit4Change() {
     w->setEnabled(!extension);
   if (extension) {
     PreviewExtension(rows, {Typed(LabeledEdit5->text())}, fs_, &judging);
+  } else if (RegexCheck->isChecked()) {
+    const ReplaceOptions o{Typed(LabeledEdit4->text()), Typed(LabeledEdit5->text()),
+                           CheckBox5->isChecked(), CheckBox6->isChecked()};
+    const RegexPreview p = PreviewRegexReplace(rows, o, DirectoryInCurrentDirectory(rows, fs_), fs_, &judging);
+    queueModel_->NamesRewritten(judging);
+    if (p.error)
+      SetStatus(QStringLiteral("正则表达式有误（第 %1 个字符处）：%2")
+                    .arg(p.error->offset + 1)
+                    .arg(Shown(p.error->message)));
+    else if (p.stopped)
+      SetStatus(QStringLiteral("正则表达式过于复杂：%1 项超出匹配上限，保留原名").arg(p.stopped));
+    else if (!p.problem.empty())
+      SetStatus(QStringLiteral("代替字符有误：%1").arg(Shown(p.problem)));
+    else
+      SetStatus(QString());
+    return;
   } else {
     const ReplaceOptions o{Typed(LabeledEdit4->text()), Typed(LabeledEdit5->text()),
                            CheckBox5->isChecked(), CheckBox6->isChecked()};
@@ -499,19 +515,23 @@ void TForm1::RadioButton3Click() {
   if (rows.empty()) return;
   CheckBox4->setEnabled(RadioButton11->isChecked());
   Edit1->setEnabled(RadioButton11->isChecked());
+  PinyinWordsCheck->setEnabled(RadioButton5->isChecked());
+  PinyinInitialsCheck->setEnabled(RadioButton5->isChecked());
   // The first ticked button in this order decides.
   const std::pair<QRadioButton*, Conversion> order[] = {
       {RadioButton3, Conversion::DigitsToChinese}, {RadioButton4, Conversion::ChineseToDigits},
       {RadioButton5, Conversion::Pinyin},
       {RadioButton6, Conversion::Upper},           {RadioButton7, Conversion::Lower},
       {RadioButton8, Conversion::UpperFirst},      {RadioButton9, Conversion::Alternate},
-      {RadioButton10, Conversion::Swap},           {RadioButton11, Conversion::UpperWords}};
+      {RadioButton10, Conversion::Swap},           {RadioButton11, Conversion::UpperWords},
+      {MoreConversionsRadio, static_cast<Conversion>(MoreConversionsCombo->currentData().toInt())}};
   const auto chosen = std::find_if(std::begin(order), std::end(order),
                                    [](const auto& o) { return o.first->isChecked(); });
   if (chosen == std::end(order)) return;
   const Bytes separator = CheckBox4->isChecked() ? Typed(Edit1->text()) : Bytes();
   JudgeScope judging = ScopeOnScreen();
-  PreviewConversion(rows, {chosen->second, separator}, fs_, &judging);
+  const PinyinReading pinyin{PinyinWordsCheck->isChecked(), PinyinInitialsCheck->isChecked()};
+  PreviewConversion(rows, {chosen->second, separator, pinyin}, fs_, &judging);
   queueModel_->NamesRewritten(judging);
 }
 

@@ -76,6 +76,7 @@ class TForm1 : public QMainWindow {
   QGroupBox *GroupBox4, *GroupBox3, *GroupBox2;
   LabeledEdit *LabeledEdit4, *LabeledEdit5, *LabeledEdit6;
   QCheckBox *CheckBox5, *CheckBox19, *CheckBox6, *CheckBox7, *CheckBox8;
+  QCheckBox* RegexCheck;  // 正则表达式: 换掉什么 is a regular expression
   QPushButton *Button15, *Button16, *Button17;
   QLabel *Label13, *Label14, *Label15, *Label16;
   QLabel *Label8, *Label20, *Label19, *Label18, *Label17;
@@ -107,6 +108,9 @@ class TForm1 : public QMainWindow {
       *RadioButton8, *RadioButton9, *RadioButton10, *RadioButton11;
   QCheckBox* CheckBox4;
   QLineEdit* Edit1;
+  QCheckBox *PinyinWordsCheck, *PinyinInitialsCheck;  // 多音字按词语, 首字母
+  QRadioButton* MoreConversionsRadio;                 // 其他转换, with the choice beside it
+  QComboBox* MoreConversionsCombo;
   QPushButton* Button14;
 
   // page 3

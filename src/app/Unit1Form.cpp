@@ -4,6 +4,7 @@
 
 #include "app/Unit1.h"
 
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
@@ -37,6 +38,7 @@
 
 #include "app/FileBrowser.h"
 #include "app/NativeText.h"
+#include "rules/Conversions.h"
 
 #include <cmath>
 
@@ -385,6 +387,10 @@ QWidget* TForm1::BuildPage0() {
   CheckBox5 = MakeCheck(g4, "CheckBox5", "忽略大小写");
   CheckBox19 = MakeCheck(g4, "CheckBox19", "修改扩展名");
   CheckBox6 = MakeCheck(g4, "CheckBox6", "全部替换");
+  RegexCheck = MakeCheck(g4, "RegexCheck", "正则表达式");
+  RegexCheck->setToolTip(QStringLiteral(
+      "换掉什么按正则表达式匹配（“.”是一个汉字，\\d 数字，\\p{Han} 汉字）；"
+      "代替字符中 $0 为整个匹配，$1…$9 为各分组，${名称} 为命名分组"));
   Button15 = MakeButton(g4, "Button15", "执行");
   Label13 = MakeLabel(g4, "Label13", "示例：", kNavy);
   Label14 = MakeLabel(g4, "Label14", "替换前：我的文件.bmp", kMaroon);
@@ -393,6 +399,7 @@ QWidget* TForm1::BuildPage0() {
   v4->addWidget(LabeledEdit4);
   v4->addWidget(LabeledEdit5);
   v4->addLayout(Row({CheckBox5, CheckBox19}));
+  v4->addWidget(RegexCheck);
   checkAndRun(v4, CheckBox6, Button15);
   exampleLabels(v4, {Label13, Label14, Label15, Label16});
 
@@ -613,6 +620,16 @@ QWidget* TForm1::BuildPage2() {
   RadioButton9 = MakeRadio(GroupBox1, "RadioButton9", "一大一小字母");
   RadioButton10 = MakeRadio(GroupBox1, "RadioButton10", "反转当前大小写字母");
   RadioButton11 = MakeRadio(GroupBox1, "RadioButton11", "大写每个单词第一个字母");
+  PinyinWordsCheck = MakeCheck(GroupBox1, "PinyinWordsCheck", "多音字按词语");
+  PinyinWordsCheck->setToolTip(QStringLiteral("词典中的词语整词读音，如 重庆 → ChongQing"));
+  PinyinInitialsCheck = MakeCheck(GroupBox1, "PinyinInitialsCheck", "首字母");
+  PinyinInitialsCheck->setToolTip(QStringLiteral("只取每个音节的首字母，如 中国 → ZG"));
+  MoreConversionsRadio = MakeRadio(GroupBox1, "MoreConversionsRadio", "其他：");
+  MoreConversionsCombo = Named(new QComboBox(GroupBox1), "MoreConversionsCombo");
+  for (const ConversionLabel& c : kChineseTextConversions)
+    MoreConversionsCombo->addItem(QString::fromUtf8(c.caption.data(), static_cast<int>(c.caption.size())),
+                                  static_cast<int>(c.conversion));
+  MoreConversionsCombo->setAccessibleName(QStringLiteral("其他转换"));
   CheckBox4 = MakeCheck(GroupBox1, "CheckBox4", "使用此分隔符：");
   Edit1 = Named(new QLineEdit(GroupBox1), "Edit1");
   Edit1->setFixedWidth(std::max(Scaled(this, 21), Edit1->fontMetrics().horizontalAdvance(u'W') + 12));
@@ -622,20 +639,30 @@ QWidget* TForm1::BuildPage2() {
   g->addWidget(RadioButton3, 0, 0, 1, 2);
   g->addWidget(RadioButton4, 1, 0, 1, 2);
   g->addWidget(RadioButton5, 2, 0, 1, 2);
-  g->addWidget(RadioButton6, 3, 0);
-  g->addWidget(RadioButton7, 3, 1);
-  g->addWidget(RadioButton8, 4, 0);
-  g->addWidget(RadioButton9, 4, 1);
-  g->addWidget(RadioButton10, 5, 0, 1, 2);
-  g->addWidget(RadioButton11, 6, 0, 1, 2);
+  auto* pinyin = Tight(new QHBoxLayout, 2);
+  pinyin->addSpacing(16);
+  pinyin->addWidget(PinyinWordsCheck);
+  pinyin->addWidget(PinyinInitialsCheck);
+  pinyin->addStretch(1);
+  g->addLayout(pinyin, 3, 0, 1, 2);
+  g->addWidget(RadioButton6, 4, 0);
+  g->addWidget(RadioButton7, 4, 1);
+  g->addWidget(RadioButton8, 5, 0);
+  g->addWidget(RadioButton9, 5, 1);
+  g->addWidget(RadioButton10, 6, 0, 1, 2);
+  g->addWidget(RadioButton11, 7, 0, 1, 2);
   auto* sep = Tight(new QHBoxLayout, 2);
   sep->addSpacing(16);
   sep->addWidget(CheckBox4);
   sep->addWidget(Edit1);
   sep->addStretch(1);
-  g->addLayout(sep, 7, 0, 1, 2);
-  g->addWidget(Button14, 8, 1, Qt::AlignRight);
-  g->setRowStretch(9, 1);
+  g->addLayout(sep, 8, 0, 1, 2);
+  auto* more = Tight(new QHBoxLayout, 2);
+  more->addWidget(MoreConversionsRadio);
+  more->addWidget(MoreConversionsCombo, 1);
+  g->addLayout(more, 9, 0, 1, 2);
+  g->addWidget(Button14, 10, 1, Qt::AlignRight);
+  g->setRowStretch(11, 1);
   row->addWidget(GroupBox1, 1);
   return page;
 }
@@ -760,7 +787,8 @@ void TForm1::ConnectHandlers() {
   // Page 0.
   on(LabeledEdit4, &LabeledEdit::textChanged, &TForm1::LabeledEdit4Change);
   on(LabeledEdit5, &LabeledEdit::textChanged, &TForm1::LabeledEdit4Change);
-  for (QCheckBox* c : {CheckBox5, CheckBox6, CheckBox19}) onToggle(c, &TForm1::LabeledEdit4Change);
+  for (QCheckBox* c : {CheckBox5, CheckBox6, CheckBox19, RegexCheck})
+    onToggle(c, &TForm1::LabeledEdit4Change);
   on(LabeledEdit6, &LabeledEdit::textChanged, &TForm1::LabeledEdit6Change);
   on(SpinEdit3, &SpinEdit::changed, &TForm1::LabeledEdit6Change);
   onToggle(CheckBox7, &TForm1::LabeledEdit6Change);
@@ -780,9 +808,18 @@ void TForm1::ConnectHandlers() {
   onTick(RadioButton2, &TForm1::RadioButton1Click);
   onToggle(CheckBox3, &TForm1::CheckBox3Click);
   for (QRadioButton* r : {RadioButton3, RadioButton4, RadioButton5, RadioButton6, RadioButton7,
-                          RadioButton8, RadioButton9, RadioButton10, RadioButton11})
+                          RadioButton8, RadioButton9, RadioButton10, RadioButton11,
+                          MoreConversionsRadio})
     onTick(r, &TForm1::RadioButton3Click);
-  onToggle(CheckBox4, &TForm1::RadioButton3Click);
+  for (QCheckBox* c : {CheckBox4, PinyinWordsCheck, PinyinInitialsCheck})
+    onToggle(c, &TForm1::RadioButton3Click);
+  // Choosing another conversion picks it at once.
+  connect(MoreConversionsCombo, &QComboBox::activated, this, [this] {
+    Guard([this] {
+      if (MoreConversionsRadio->isChecked()) RadioButton3Click();
+      else MoreConversionsRadio->setChecked(true);
+    });
+  });
   on(Edit1, &QLineEdit::textChanged, &TForm1::RadioButton3Click);
 
   // Page 3.

@@ -633,7 +633,7 @@ std::string PreviewRule(const Options& o, RenameQueue& rows, const DirectoryTest
   if (it == modes.end()) return "unknown convert mode: " + mode;
   if (o.has("separator") && it->second != Conversion::UpperWords)
     return "--separator goes with upper-words";
-  const ConversionOptions x{it->second, Arg(o, "separator", problem)};
+  const ConversionOptions x{it->second, Arg(o, "separator", problem), {}};
   if (problem.empty()) PreviewConversion(rows, x, fs, judging);
   return problem;
 }

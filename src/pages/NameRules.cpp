@@ -1,8 +1,10 @@
 #include "pages/NameRules.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
+#include "rules/NameSplit.h"
 #include "rules/Numbering.h"
 #include "rules/ReplaceRule.h"
 #include "text/Codec.h"
@@ -146,9 +148,39 @@ void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSyste
   WriteNamesAndJudge(
       queue,
       [&](std::size_t i) {
-        queue[i].NewName = ConvertName(o.conversion, queue[i].OriginalName, o.separator);
+        queue[i].NewName = ConvertName(o.conversion, queue[i].OriginalName, o.separator, o.pinyin);
       },
       fs, judging);
+}
+
+RegexPreview PreviewRegexReplace(RenameQueue& queue, const ReplaceOptions& o,
+                                 const DirectoryTest& isDirectory, FileSystem& fs,
+                                 JudgeScope* judging) {
+  RegexPreview p;
+  if (queue.empty()) return p;
+  auto compiled = RegexReplacer::Compile(o.find, o.with, o.ignoreCase, o.all);
+  if (auto* error = std::get_if<RegexCompileError>(&compiled)) {
+    p.error = *error;
+    for (QueueItem& r : queue) r.NewName = r.OriginalName;
+    ClearVerdicts(queue);
+    if (judging) judging->verdicts.emplace(std::min(judging->count, queue.size() - std::min(judging->first, queue.size())),
+                                           RowVerdict::NotPreviewed);
+    return p;
+  }
+  RegexReplacer& replacer = std::get<RegexReplacer>(compiled);
+  WriteNamesAndJudge(
+      queue,
+      [&](std::size_t i) {
+        QueueItem& r = queue[i];
+        // Only a name with an extension needs to know whether it is a directory.
+        const bool directory = StemLength(r.OriginalName) != r.OriginalName.size() && isDirectory(i);
+        RegexResult result = replacer.Apply(r.OriginalName, directory);
+        if (result.status == RegexStatus::MatchLimit) ++p.stopped;
+        if (result.status == RegexStatus::BadReplacement && p.problem.empty()) p.problem = result.message;
+        r.NewName = std::move(result.name);
+      },
+      fs, judging);
+  return p;
 }
 
 }  // namespace ulmaro

@@ -19,6 +19,7 @@
 #include "queue/QueueItem.h"
 #include "rules/Conversions.h"
 #include "rules/InsertDeleteRules.h"
+#include "rules/RegexReplace.h"
 #include "verdict/JudgeRows.h"
 
 namespace ulmaro {
@@ -102,8 +103,25 @@ std::optional<Bytes> SteppedStartText(const NumberingOptions& o, int direction);
 struct ConversionOptions {
   Conversion conversion = Conversion::Upper;
   Bytes separator;
+  PinyinReading pinyin;  // Pinyin only
 };
 void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs,
                        JudgeScope* judging = nullptr);
+
+// 替换 with 正则表达式: `find` is a regular expression (PCRE2, matched on
+// the decoded name, so "." is one Chinese character) and `with` may use
+// $0..$9 and ${name}; the part searched is the plain replace's (a file's
+// name before its extension, a directory's whole name). A pattern that
+// does not compile writes nothing: every row keeps its name and loses its
+// verdict, and the error comes back for the status line. A row whose
+// matching runs past the limits keeps its name and is counted.
+struct RegexPreview {
+  std::optional<RegexCompileError> error;
+  std::size_t stopped = 0;  // rows whose matching hit the limits
+  Bytes problem;            // the first row's reason when a replacement could not be made
+};
+RegexPreview PreviewRegexReplace(RenameQueue& queue, const ReplaceOptions& o,
+                                 const DirectoryTest& isDirectory, FileSystem& fs,
+                                 JudgeScope* judging = nullptr);
 
 }  // namespace ulmaro

@@ -22,11 +22,13 @@ Bytes Script(std::string_view text) {
 }
 }  // namespace
 
-Bytes ConvertName(Conversion c, std::string_view name, std::string_view separator) {
+Bytes ConvertName(Conversion c, std::string_view name, std::string_view separator,
+                  const PinyinReading& pinyin) {
   switch (c) {
     case Conversion::DigitsToChinese: return DigitsToChinese(name);
     case Conversion::ChineseToDigits: return ChineseToDigits(name);
-    case Conversion::Pinyin: return imcode::GetPinyin(ExtractFileName(name), 1, 255);
+    case Conversion::Pinyin:
+      return imcode::ToPinyin(ExtractFileName(name), {pinyin.words, pinyin.initials, 255});
     case Conversion::Upper: return AnsiUpperCase(name);
     case Conversion::Lower: return AnsiLowerCase(name);
     case Conversion::UpperFirst: return UpperFirstLetter(name);

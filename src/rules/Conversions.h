@@ -1,6 +1,7 @@
 #pragma once
 // The conversions of the conversion group, as one choice.
 
+#include "imcode/PinyinWords.h"
 #include "text/Bytes.h"
 
 namespace ulmaro {
@@ -28,8 +29,16 @@ enum class Conversion {
   Nfc,
 };
 
-// `separator` serves UpperWords only.
-Bytes ConvertName(Conversion c, std::string_view name, std::string_view separator);
+// How Pinyin reads: by words (多音字按词语) and/or initials only (首字母).
+// The defaults read each character alone, as the conversion always has.
+struct PinyinReading {
+  bool words = false;
+  bool initials = false;
+};
+
+// `separator` serves UpperWords only, `pinyin` Pinyin only.
+Bytes ConvertName(Conversion c, std::string_view name, std::string_view separator,
+                  const PinyinReading& pinyin = {});
 
 // How the window and the command line name the Chinese text conversions:
 // the command line's word and the caption (UTF-8), in the order shown.

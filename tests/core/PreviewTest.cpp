@@ -237,7 +237,7 @@ TEST_F(Preview, Conversions) {
   };
   for (const auto& c : cases) {
     RenameQueue q = Rows({c.name});
-    PreviewConversion(q, {c.c, c.separator}, fs);
+    PreviewConversion(q, {c.c, c.separator, {}}, fs);
     EXPECT_EQ(q[0].NewName, G(c.expected)) << c.name;
   }
 }
