@@ -344,9 +344,15 @@ Bytes SanitizeFieldText(std::string_view text) {
   Bytes out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    // A lead byte swallows the byte after it, whatever it is: a value that
+    // is not valid GB18030 must not smuggle a slash in that way.
     const std::size_t n = CharLength(text, i);
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (n == 1 && (c == '/' || c < 0x20 || c == 0x7F))
+    bool bad = false;
+    for (std::size_t k = i; k < i + n; ++k) {
+      const auto c = static_cast<unsigned char>(text[k]);
+      bad |= c == '/' || c < 0x20 || c == 0x7F;
+    }
+    if (bad)
       out += '_';
     else
       out.append(text.substr(i, n));

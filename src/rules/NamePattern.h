@@ -80,7 +80,7 @@ const Bytes& FieldDisplayName(NameField field);
 Bytes MissingFieldMessage(NameField field);
 
 // A value's text made fit for a name: "/", NUL and other control characters
-// become "_".
+// become "_" (with the lead byte that would pair with one, in broken text).
 Bytes SanitizeFieldText(std::string_view text);
 
 }  // namespace ulmaro

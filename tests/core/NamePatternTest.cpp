@@ -94,6 +94,8 @@ TEST(NamePattern, ValuesLoseWhatANameCannotHold) {
   EXPECT_EQ(Made("{专辑}", values), "a\\b:c");
   // The second byte of a Chinese character is never taken for one of them.
   EXPECT_EQ(SanitizeFieldText("\x81\x7E/"), "\x81\x7E_");
+  // Broken text: a lead byte does not hide the slash after it.
+  EXPECT_EQ(SanitizeFieldText("a\xDF/b\xDF"), "a_b\xDF");
 }
 
 TEST(NamePattern, ErrorsCarryMessageAndCharacterPosition) {
