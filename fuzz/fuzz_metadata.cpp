@@ -15,7 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {
     char dir[] = "/tmp/fuzz_metadata.XXXXXX";
     if (!mkdtemp(dir)) std::abort();
-    return std::string(dir) + "/input";
+    static const std::string kept(dir);  // outlives the path at exit
+    std::atexit([] {
+      unlink((kept + "/input").c_str());
+      rmdir(kept.c_str());
+    });
+    return kept + "/input";
   }();
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   FUZZ_CHECK(fd >= 0);
