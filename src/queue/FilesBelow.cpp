@@ -63,7 +63,6 @@ FilesBelow ListFilesBelow(FileSystem& fs, std::span<const NativePath> folders,
     listing.reset();
     SortNatural(collator, files);
     const auto index = static_cast<std::uint32_t>(found.directories.size());
-    found.files.reserve(found.files.size() + files.size());
     for (NativeName& name : files) found.files.push_back({index, std::move(name)});
     SortNatural(collator, subfolders);
     // The listing follows links to tell directories; only real ones are entered.
