@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/PrivateFiles.h"
 
@@ -109,15 +110,14 @@ PrivateRead ReadPrivateFile(const NativePath& dir, std::string_view name, std::s
 }
 
 bool ReplacePrivateFile(const NativePath& dir, std::string_view name, std::string_view data,
-                        int* error) {
-  const auto fail = [error](int e) {
-    if (error) *error = e;
+                        std::string* error) {
+  const auto fail = [&](const std::string& what, int e) {
+    if (error) *error = what + ": " + std::strerror(e);
     return false;
   };
-  std::string why;
-  if (!MakePrivateDirectory(dir, &why)) return fail(errno != 0 ? errno : EACCES);
+  if (!MakePrivateDirectory(dir, error)) return false;
   const Fd folder(OpenFolder(dir));
-  if (folder.fd < 0) return fail(errno);
+  if (folder.fd < 0) return fail(dir.bytes(), errno);
   static std::atomic<unsigned> counter{0};
   const std::string target(name);
   std::string temporary;
@@ -127,15 +127,15 @@ bool ReplacePrivateFile(const NativePath& dir, std::string_view name, std::strin
                 std::to_string(counter.fetch_add(1)) + ".tmp";
     fd = ::openat(folder.fd, temporary.c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) return fail(errno);
+    if (fd < 0 && errno != EEXIST) return fail(temporary, errno);
   }
-  if (fd < 0) return fail(EEXIST);
+  if (fd < 0) return fail(temporary, EEXIST);
   const Fd file(fd);
   if (!WriteAll(file.fd, data) || ::fsync(file.fd) != 0 ||
       ::renameat(folder.fd, temporary.c_str(), folder.fd, target.c_str()) != 0) {
     const int e = errno;
     ::unlinkat(folder.fd, temporary.c_str(), 0);
-    return fail(e);
+    return fail(target, e);
   }
   ::fsync(folder.fd);
   return true;

@@ -38,8 +38,8 @@ PrivateRead ReadPrivateFile(const NativePath& dir, std::string_view name, std::s
 // a link, and replaces its file `name` by `data` as a whole: written under a
 // temporary name with mode 0600, synced, renamed over the old one (a link
 // there is replaced, never followed), the folder synced. Afterwards the file
-// holds either the old or the new bytes. False with errno in `error`.
+// holds either the old or the new bytes. False with the reason in `error`.
 bool ReplacePrivateFile(const NativePath& dir, std::string_view name, std::string_view data,
-                        int* error);
+                        std::string* error);
 
 }  // namespace ulmaro

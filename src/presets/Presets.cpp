@@ -165,9 +165,9 @@ template <typename Change>
 bool PresetStore::Update(Change&& change, std::string* error) {
   Reload();
   if (!change(file_)) return false;
-  int e = 0;
-  if (!ReplacePrivateFile(dir_, kPresetFileName, FormatPresets(file_), &e)) {
-    if (error) *error = std::string("无法保存方案文件：") + std::strerror(e);
+  std::string why;
+  if (!ReplacePrivateFile(dir_, kPresetFileName, FormatPresets(file_), &why)) {
+    if (error) *error = "无法保存方案文件：" + why;
     return false;
   }
   problem_.clear();
@@ -179,7 +179,12 @@ bool PresetStore::Save(const std::string& name, const PresetSettings& settings, 
     if (error) *error = "方案名称不能为空";
     return false;
   }
-  return Update([&](PresetFile& f) { return f.presets.insert_or_assign(name, settings), true; }, error);
+  return Update(
+      [&](PresetFile& f) {
+        f.presets.insert_or_assign(name, settings);
+        return true;
+      },
+      error);
 }
 
 bool PresetStore::Remove(std::string_view name, std::string* error) {
@@ -197,7 +202,12 @@ bool PresetStore::Remove(std::string_view name, std::string* error) {
 }
 
 bool PresetStore::SaveLastUsed(const PresetSettings& settings, std::string* error) {
-  return Update([&](PresetFile& f) { return f.lastUsed = settings, true; }, error);
+  return Update(
+      [&](PresetFile& f) {
+        f.lastUsed = settings;
+        return true;
+      },
+      error);
 }
 
 }  // namespace ulmaro

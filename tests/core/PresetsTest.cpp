@@ -131,6 +131,9 @@ TEST(Presets, LinksAndFifosAreNeitherReadNorWrittenThrough) {
   linked.Reload();
   EXPECT_TRUE(linked.Names().empty());
   EXPECT_NE(linked.Problem(), "");
+  EXPECT_FALSE(linked.Save("b", kPhotos, &error));
+  EXPECT_NE(error, "");
+  EXPECT_EQ(l.ReadFile("real/presets.json"), FormatPresets({{{"a", kPhotos}}, std::nullopt}));
 }
 
 TEST(Presets, DefaultFolderFollowsXdgConfigHome) {
