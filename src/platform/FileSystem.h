@@ -25,6 +25,15 @@ struct DirEntry {
 
 enum class EntryKind { Missing, File, Directory };
 
+// What sorting asks of an entry, read without following a symbolic link.
+struct EntryStat {
+  enum Type : std::uint8_t { File, Directory, Link, Other } type = File;
+  std::uint64_t device = 0, inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;              // nanoseconds since the epoch
+  std::optional<std::int64_t> born;       // where the volume records a birth time
+};
+
 // Which entry a name stands for: a rename keeps all three, so the journal
 // can tell later whether a name still holds the entry a run moved there.
 // Inode numbers are reused at once after a delete; the birth time (when the
@@ -163,6 +172,13 @@ class FileSystem {
   // is none. A file system that cannot tell answers nullopt, and undo then
   // refuses every row rather than guess.
   virtual std::optional<FileId> Identify(const NativePath& path) {
+    (void)path;
+    return std::nullopt;
+  }
+
+  // Size, times and type of the entry under `path` itself (links not
+  // followed); nullopt when there is none or it cannot be read.
+  virtual std::optional<EntryStat> Stat(const NativePath& path) {
     (void)path;
     return std::nullopt;
   }

@@ -629,6 +629,40 @@ std::optional<FileId> PosixFileSystem::Identify(const NativePath& nativePath) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
 }
 
+std::optional<EntryStat> PosixFileSystem::Stat(const NativePath& path) {
+  const auto nanos = [](const struct statx_timestamp& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
+  };
+  const auto typeOf = [](unsigned mode) {
+    return S_ISREG(mode)   ? EntryStat::File
+           : S_ISDIR(mode) ? EntryStat::Directory
+           : S_ISLNK(mode) ? EntryStat::Link
+                           : EntryStat::Other;
+  };
+  struct statx sx;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) == 0) {
+    EntryStat st;
+    st.type = typeOf(sx.stx_mode);
+    st.device = ::makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.inode = sx.stx_ino;
+    st.size = sx.stx_size;
+    st.modified = nanos(sx.stx_mtime);
+    if (sx.stx_mask & STATX_BTIME) st.born = nanos(sx.stx_btime);
+    return st;
+  }
+  if (errno != ENOSYS) return std::nullopt;
+  struct stat plain;
+  if (::lstat(path.c_str(), &plain) != 0) return std::nullopt;
+  EntryStat st;
+  st.type = typeOf(plain.st_mode);
+  st.device = static_cast<std::uint64_t>(plain.st_dev);
+  st.inode = static_cast<std::uint64_t>(plain.st_ino);
+  st.size = static_cast<std::uint64_t>(plain.st_size);
+  st.modified = static_cast<std::int64_t>(plain.st_mtim.tv_sec) * 1000000000 + plain.st_mtim.tv_nsec;
+  return st;
+}
+
 std::optional<FileId> PosixFileSystem::ListingIdentity(const NativePath& nativeDir, const DirEntry& sample) {
   const std::string& dir = nativeDir.bytes();
   // Only volumes whose listings give the numbers stat gives: an overlay, for

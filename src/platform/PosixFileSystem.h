@@ -35,6 +35,7 @@ class PosixFileSystem : public FileSystem {
   bool Exists(const NativePath& path) override;
   EntryKind Kind(const NativePath& path) override;
   std::optional<FileId> Identify(const NativePath& path) override;
+  std::optional<EntryStat> Stat(const NativePath& path) override;
   EntryKind KindAndIdentity(const NativePath& path, std::optional<FileId>& id) override;
   std::optional<FileId> ListingIdentity(const NativePath& dir, const DirEntry& sample) override;
   NativePath CurrentDirectory() override;

@@ -116,6 +116,10 @@ bool MatchesMask(std::string_view nameUtf8, std::string_view maskUtf8) {
   return Mask(maskUtf8).Matches(NativeName(nameUtf8));
 }
 
+std::function<bool(const NativeName& name)> MaskMatcher(std::string_view maskUtf8) {
+  return [mask = Mask(maskUtf8)](const NativeName& name) { return mask.Matches(name); };
+}
+
 std::optional<std::vector<FileListEntry>> ReadFileList(FileSystem& fs, const NativePath& dir,
                                                        std::string_view maskUtf8) {
   auto listing = fs.ListDirectory(dir);

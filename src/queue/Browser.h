@@ -1,6 +1,7 @@
 #pragma once
 // The file list of the browser and how its entries become queue rows.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ struct FileListEntry {
 // shell globbing, a name starting with "." matches only patterns that start
 // with "." (".*", ".cfg").
 bool MatchesMask(std::string_view nameUtf8, std::string_view maskUtf8);
+// The same test for many names, the mask split once.
+std::function<bool(const NativeName& name)> MaskMatcher(std::string_view maskUtf8);
 
 // The entries of a directory that match the mask: "[.]" and "[..]" (except
 // at the root), then sub-directories, then files, each group sorted without

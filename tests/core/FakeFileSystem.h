@@ -14,10 +14,13 @@ class FakeFileSystem : public ulmaro::FileSystem {
     bool isDirectory = false;
     std::string data;
     std::uint64_t ino = 0;  // kept by renames, new for every created entry
+    std::int64_t mtime = 0;  // nanoseconds, as Stat reports them
+    std::optional<std::int64_t> btime;
   };
   std::map<std::string, Node> nodes;  // absolute paths
   std::string cwd = "/";
   std::set<std::string> failRenameFrom, failCopyTo, failWrite;
+  std::set<std::string> unlistable;  // directories whose listing fails
   // Renames from these end half-way, under CaseDetourPath(from).
   std::set<std::string> strandRenameFrom;
   bool throwOnRead = false;  // ReadFile runs out of memory
@@ -26,8 +29,8 @@ class FakeFileSystem : public ulmaro::FileSystem {
   std::vector<std::string> log;
   std::uint64_t nextIno = 1;
 
-  void AddFile(const std::string& path, const std::string& data = {}) { nodes[path] = {false, data, nextIno++}; }
-  void AddDir(const std::string& path) { nodes[path] = {true, {}, nextIno++}; }
+  void AddFile(const std::string& path, const std::string& data = {}) { nodes[path] = {false, data, nextIno++, 0, {}}; }
+  void AddDir(const std::string& path) { nodes[path] = {true, {}, nextIno++, 0, {}}; }
 
   std::string Abs(const std::string& p) const {
     if (!p.empty() && p[0] == '/') return Normal(p);
@@ -43,6 +46,7 @@ class FakeFileSystem : public ulmaro::FileSystem {
   std::optional<std::vector<ulmaro::DirEntry>> ListDirectory(const ulmaro::NativePath& dir) override {
     const std::string d = Abs(dir.bytes());
     if (d != "/" && (!nodes.count(d) || !nodes[d].isDirectory)) return std::nullopt;
+    if (unlistable.count(d)) return std::nullopt;
     const std::string prefix = d == "/" ? "/" : d + "/";
     std::vector<ulmaro::DirEntry> out;
     for (const auto& [path, node] : nodes)
@@ -64,6 +68,18 @@ class FakeFileSystem : public ulmaro::FileSystem {
     const auto it = nodes.find(Abs(p.bytes()));
     if (it == nodes.end()) return std::nullopt;
     return ulmaro::FileId{1, it->second.ino};
+  }
+  std::optional<ulmaro::EntryStat> Stat(const ulmaro::NativePath& p) override {
+    const auto it = nodes.find(Abs(p.bytes()));
+    if (it == nodes.end()) return std::nullopt;
+    ulmaro::EntryStat st;
+    st.type = it->second.isDirectory ? ulmaro::EntryStat::Directory : ulmaro::EntryStat::File;
+    st.device = 1;
+    st.inode = it->second.ino;
+    st.size = it->second.data.size();
+    st.modified = it->second.mtime;
+    st.born = it->second.btime;
+    return st;
   }
   ulmaro::NativePath CurrentDirectory() override { return ulmaro::NativePath(cwd); }
   bool SetCurrentDirectory(const ulmaro::NativePath& d) override {
@@ -129,7 +145,7 @@ class FakeFileSystem : public ulmaro::FileSystem {
   }
   bool WriteFileAtomic(const ulmaro::NativePath& p, const std::string& data) override {
     if (IsDirectory(p) || failWrite.count(Abs(p.bytes()))) return false;
-    nodes[Abs(p.bytes())] = {false, data, nextIno++};
+    nodes[Abs(p.bytes())] = {false, data, nextIno++, 0, {}};
     return true;
   }
 };
