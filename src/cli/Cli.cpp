@@ -1161,7 +1161,7 @@ int RunUndo(const Args& args, FileSystem& fs, std::ostream& out,
   }
   if (report.nothingToUndo) {
     err << "ulmaro-rename: 没有可撤销的执行 nothing to undo\n";
-    return 0;
+    return 1;
   }
   if (!report.alreadyUndoneBy.empty()) {
     err << "ulmaro-rename: 这次执行已撤销 run " << report.runId << " was undone already by "
