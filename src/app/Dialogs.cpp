@@ -50,10 +50,15 @@ std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const QString& filte
 void QtDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 QString RunResultText(const ulmaro::RunSummary& run) {
+  if (!run.damaged.empty()) return QStringLiteral("已损坏");
   if (!run.undoneBy.empty()) return QStringLiteral("已撤销");
+  // An undo counts the rows it left as they were, as the window said.
+  const std::uint64_t notDone = run.undoes.empty() ? run.failed : run.left.value_or(run.failed);
   switch (run.end) {
     case ulmaro::RunEnd::Complete:
-      return run.failed == 0 ? QStringLiteral("完成") : QStringLiteral("完成，%1 项失败").arg(run.failed);
+      if (notDone == 0) return QStringLiteral("完成");
+      return run.undoes.empty() ? QStringLiteral("完成，%1 项失败").arg(notDone)
+                                : QStringLiteral("完成，%1 项未能改回").arg(notDone);
     case ulmaro::RunEnd::Stopped: return QStringLiteral("已停止");
     case ulmaro::RunEnd::Aborted: return QStringLiteral("未完成");
     case ulmaro::RunEnd::Interrupted: return QStringLiteral("中断");
@@ -66,9 +71,9 @@ QString RunTimeText(const ulmaro::RunSummary& run) {
 }
 
 std::size_t UndoableRows(const ulmaro::RunSummary& run) {
-  if (!run.undoneBy.empty()) return 0;
+  if (!run.undoneBy.empty() || !run.damaged.empty()) return 0;
   // Rows without an outcome were cut off by a kill and may have been renamed.
-  return run.end == ulmaro::RunEnd::Interrupted ? run.rows - run.failed : run.renamed;
+  return run.renamed + run.unsettled + run.rewritten;
 }
 
 std::optional<std::string> QtDialogs::ChooseRun(QWidget* parent,
@@ -88,7 +93,13 @@ std::optional<std::string> QtDialogs::ChooseRun(QWidget* parent,
     item->setText(1, ShownNative(run.directory));
     item->setText(2, QString::number(run.rows));
     item->setText(3, RunResultText(run));
-    const QString rule = (run.undoes.empty() ? QString() : QStringLiteral("撤销：")) + ShownUtf8(run.rule);
+    QString rule = ShownUtf8(run.rule);
+    if (!run.undoes.empty()) {
+      // The undone run by its time, as the list shows runs.
+      const auto undone = ulmaro::FindRun(runs, run.undoes);
+      rule = undone ? QStringLiteral("撤销 %1 的执行").arg(RunTimeText(*undone))
+                    : QStringLiteral("撤销更早的执行");
+    }
     item->setText(4, rule);
     for (int c = 0; c < 5; ++c) item->setToolTip(c, rule);
     item->setData(0, Qt::UserRole, QString::fromStdString(run.id));

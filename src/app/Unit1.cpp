@@ -284,10 +284,11 @@ QString TForm1::RuleInWords(const QObject* button) const {
            (CheckBox8->isChecked() ? QStringLiteral(" 于扩展名前")
                                    : QStringLiteral(" 自第 %1 位").arg(SpinEdit5->value()));
   if (button == Button13)
+    // Prefix, the numbers from their start, suffix: in the order of the name.
     return QStringLiteral("编号 ") + quoted(LabeledEdit1->text()) + QStringLiteral(" + ") +
            (RadioButton2->isChecked() ? QStringLiteral("字母") : QStringLiteral("数字")) +
-           QStringLiteral(" ") + quoted(LabeledEdit2->text()) + QStringLiteral(" + ") +
-           quoted(LabeledEdit3->text());
+           QStringLiteral("（自 ") + quoted(LabeledEdit3->text()) + QStringLiteral("）+ ") +
+           quoted(LabeledEdit2->text());
   if (button == Button14)
     for (QRadioButton* r : {RadioButton3, RadioButton4, RadioButton5, RadioButton6, RadioButton7,
                             RadioButton8, RadioButton9, RadioButton10, RadioButton11})
@@ -382,7 +383,9 @@ void TForm1::UndoIntoRows(const std::string& runId, const QString& alreadyUndone
   std::vector<std::string> warnings;
   const UndoReport report = UndoRun(fs_, DefaultJournalDirectory(), runId, options, &warnings);
   if (runId == lastRunId_) {
-    lastRunUndoable_ = false;
+    // Rows left as they were can be brought back later.
+    lastRunUndoable_ = report.skipped > 0 || report.stopped;
+    lastRunRenamed_ = report.skipped;
     UpdateUndoButton();
   }
   queueModel_->RowsChanged();
@@ -395,8 +398,10 @@ void TForm1::UndoIntoRows(const std::string& runId, const QString& alreadyUndone
     dialogs_.Message(this, alreadyUndone);
     return;
   }
-  SetStatus(failed == 0 ? QStringLiteral("撤销完毕！")
-                        : QStringLiteral("撤销完毕，%1 项未能改回。").arg(failed));
+  // The count the undo's journal records, as 记录 shows it.
+  (void)failed;
+  SetStatus(report.skipped == 0 ? QStringLiteral("撤销完毕！")
+                                : QStringLiteral("撤销完毕，%1 项未能改回。").arg(report.skipped));
 }
 
 // ---- Replace, insert and delete rules ----

@@ -702,6 +702,13 @@ std::unique_ptr<Journal> StartJournal(FileSystem& fs, const std::string& rule, s
   return journal;
 }
 
+// Journals a file a content run rewrote, with its backup when one was asked for.
+void JournalRewrite(Journal& journal, const QueueItem& row, bool backup) {
+  const auto path = NativePathOf(row);
+  const auto copy = backup ? GbToNative(BackupName(row)) : std::nullopt;
+  if (path) journal.Rewritten(*path, copy ? NativePath(*copy) : NativePath());
+}
+
 // Ends the journal and gives the exit status of the run.
 int FinishRun(Journal& journal, const ExecutionReport& report, bool anyFailed, std::ostream& err) {
   const bool journaled = journal.Finish(report.stopped);
@@ -782,6 +789,9 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& e
     }
     return 0;
   }
+  const Renaming guard;
+  const auto journal = StartJournal(fs, RuleInWords(o), err);
+  if (!journal) return 1;
   std::vector<ContentNote> notes;
   const auto error = ReplaceInFiles(
       rows, pairs, o.has("backup"), fs, isDirectory,
@@ -790,6 +800,13 @@ int RunLists(const Options& o, RenameQueue& rows, const std::vector<Gathered>& e
       },
       &notes);
   for (const ContentNote& note : notes) err << "ulmaro-rename: " << EscapeGb(note.text) << "\n";
+  // Which files changed is not told: each file is journaled with its copy,
+  // and undo puts back only files still as the run left them.
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (!entries[i].isDirectory) JournalRewrite(*journal, rows[i], o.has("backup"));
+  if (!journal->Finish())
+    err << "ulmaro-rename: 执行日志未能写完 the run journal could not be completed: "
+        << EscapeNative(journal->FilePath()) << "\n";
   if (error) {
     err << "ulmaro-rename: " << EscapeGb(*error) << "\n";
     return 1;
@@ -925,7 +942,17 @@ std::optional<int> RunEdit(const Options& o, RenameQueue& rows, const std::vecto
   }
   bool anyFailed = false;
   if (o.has("apply")) {
+    const Renaming guard;
+    const auto journal = StartJournal(fs, RuleInWords(o), err);
+    if (!journal) return 1;
     const auto results = EditFiles(rows, x, o.has("backup"), fs, nullptr);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (results[i].outcome == EditOutcome::Edited) JournalRewrite(*journal, rows[i], o.has("backup"));
+    if (!journal->Finish()) {
+      err << "ulmaro-rename: 执行日志未能写完 the run journal could not be completed: "
+          << EscapeNative(journal->FilePath()) << "\n";
+      anyFailed = true;
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const EditResult& r = results[i];
       if (!r.note.empty()) err << "ulmaro-rename: " << EscapeGb(r.note) << "\n";
@@ -1029,6 +1056,7 @@ const char* UndoReasonChinese(const UndoRow& r) {
     case UndoStatus::Replaced: return "已被别的文件或目录代替";
     case UndoStatus::OldNameTaken: return "原名已被占用";
     case UndoStatus::Failed: return "改回原名失败";
+    case UndoStatus::Changed: return "执行后已被修改或备份已不在";
   }
   return "";
 }
@@ -1041,6 +1069,7 @@ const char* UndoReasonEnglish(const UndoRow& r) {
     case UndoStatus::Replaced: return "another entry holds the new name now";
     case UndoStatus::OldNameTaken: return "another entry holds the old name now";
     case UndoStatus::Failed: return r.rename == RenameStatus::Done ? "failed" : RenameReasonEnglish(r.rename);
+    case UndoStatus::Changed: return "changed since the run, or its backup is gone";
   }
   return "";
 }
@@ -1056,11 +1085,22 @@ int RunHistory(const Args& args, std::ostream& out, std::ostream& err) {
     return BadUsage(err, "history takes no arguments");
   }
   std::vector<std::string> warnings;
-  const auto runs = ListRuns(DefaultJournalDirectory(), &warnings);
-  for (const std::string& w : warnings) err << "ulmaro-rename: skipped " << EscapeNative(w) << "\n";
+  std::string refused;
+  const auto runs = ListRuns(DefaultJournalDirectory(), &warnings, &refused);
+  if (!refused.empty()) {
+    err << "ulmaro-rename: " << EscapeNative(refused) << "\n";
+    return 1;
+  }
+  for (const std::string& w : warnings) err << "ulmaro-rename: " << EscapeNative(w) << "\n";
   for (const RunSummary& r : runs) {
+    if (!r.damaged.empty()) {
+      out << r.id << "\t\t\t\t\t\tdamaged\t\t\n";
+      continue;
+    }
     std::string result = RunEndName(r.end);
+    if (r.rewritten > 0) result += ", " + std::to_string(r.rewritten) + " files rewritten";
     if (!r.undoes.empty()) result += ", undo of " + r.undoes;
+    if (r.left.value_or(0) > 0) result += ", " + std::to_string(*r.left) + " not back";
     if (!r.undoneBy.empty()) result += ", undone by " + r.undoneBy;
     out << r.id << '\t' << r.time << '\t' << EscapeNative(r.directory) << '\t' << r.rows << '\t'
         << r.renamed << '\t' << r.failed << '\t' << result << '\t' << r.frontend << '\t'
@@ -1117,6 +1157,10 @@ int RunUndo(const Args& args, FileSystem& fs, std::ostream& out,
   for (const std::string& w : warnings) err << "ulmaro-rename: skipped " << EscapeNative(w) << "\n";
   if (!report.error.empty()) {
     err << "ulmaro-rename: " << EscapeNative(report.error) << "\n";
+    return 1;
+  }
+  if (report.nothingToUndo) {
+    err << "ulmaro-rename: 没有可撤销的执行 nothing to undo\n";
     return 1;
   }
   if (!report.alreadyUndoneBy.empty()) {

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -181,6 +184,7 @@ std::optional<Header> ParseHeader(std::string_view line, std::string* reason) {
 
 struct EndRecord {
   std::uint64_t rows = 0, renamed = 0, failed = 0;
+  std::optional<std::uint64_t> left;
   RunEnd end = RunEnd::Complete;
 };
 
@@ -198,107 +202,245 @@ std::optional<EndRecord> ParseEnd(const JsonRecord& r) {
   e.rows = *rows;
   e.renamed = *renamed;
   e.failed = *failed;
+  if (Field(r, "left")) {
+    e.left = CountField(r, "left");
+    if (!e.left) return std::nullopt;
+  }
   return e;
 }
 
-// The complete lines of `text`: a last piece without its newline was cut
-// short by a kill (or a full disk) and is left out.
-std::vector<std::string_view> CompleteLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1)
-    lines.push_back(text.substr(start, nl - start));
-  return lines;
+// A name the records may hold: one entry of its directory, nothing that
+// leads elsewhere.
+bool PlainName(std::string_view n) {
+  return !n.empty() && n != "." && n != ".." && n.find('/') == std::string_view::npos &&
+         n.find('\0') == std::string_view::npos;
 }
 
-std::optional<JournalRun> ParseRun(std::string_view text, const NativePath& file,
-                                   const std::string& expectedId, std::string* reason) {
-  auto fail = [&](const std::string& why) -> std::optional<JournalRun> {
-    if (reason) *reason = why;
-    return std::nullopt;
-  };
-  const auto lines = CompleteLines(text);
-  if (lines.empty()) return fail("empty or cut-off journal");
-  const auto header = ParseHeader(lines[0], reason);
-  if (!header) return std::nullopt;
-  if (header->id != expectedId) return fail("id does not match the file name");
-  JournalRun run;
-  run.id = header->id;
-  run.file = file;
-  run.time = header->time;
-  run.unixTime = header->unix;
-  run.version = header->version;
-  run.frontend = header->frontend;
-  run.rule = header->rule;
-  run.undoes = header->undoes;
-  bool ended = false;
-  for (std::size_t n = 1; n < lines.size(); ++n) {
-    const std::string where = "line " + std::to_string(n + 1) + ": ";
-    if (ended) return fail(where + "record after the end");
-    const auto r = ParseJsonRecord(lines[n]);
-    if (!r) return fail(where + "malformed record");
+// A directory the records may hold: absolute, every component plain.
+bool PlainDirectory(std::string_view d) {
+  if (d.empty() || d[0] != '/') return false;
+  if (d == "/") return true;
+  for (std::size_t pos = 1; pos <= d.size();) {
+    std::size_t slash = d.find('/', pos);
+    if (slash == std::string_view::npos) slash = d.size();
+    if (!PlainName(d.substr(pos, slash - pos))) return false;
+    pos = slash + 1;
+  }
+  return true;
+}
+
+// The directory and name of a plain absolute path, or nullopt.
+std::optional<std::pair<std::string_view, std::string_view>> SplitPlain(std::string_view path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view dir = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  const std::string_view name = path.substr(slash + 1);
+  if (!PlainDirectory(dir) || !PlainName(name)) return std::nullopt;
+  return std::make_pair(dir, name);
+}
+
+// Checks a run's records one line at a time. With `keepRows` it keeps every
+// row for undo; without, only what the summary needs (a byte per row).
+class RunParser {
+ public:
+  RunParser(const NativePath& file, std::string expectedId, bool keepRows)
+      : expectedId_(std::move(expectedId)), keepRows_(keepRows) {
+    run_.file = file;
+  }
+
+  // False with reason() when the line cannot be trusted.
+  bool Line(std::string_view line) {
+    ++line_;
+    if (line_ == 1) return Header(line);
+    const std::string where = "line " + std::to_string(line_) + ": ";
+    if (ended_) return Fail(where + "record after the end");
+    const auto r = ParseJsonRecord(line);
+    if (!r) return Fail(where + "malformed record");
     const auto* op = TextField(*r, "op");
-    if (!op) return fail(where + "record without op");
-    if (*op == "rename") {
-      const auto row = CountField(*r, "row");
-      const auto* dir = NameField(*r, "dir");
+    if (!op) return Fail(where + "record without op");
+    if (*op == "rename") return Rename(*r, where);
+    if (*op == "renamed" || *op == "failed") return Outcome(*r, *op == "renamed", where);
+    if (*op == "backup") {
       const auto* from = NameField(*r, "from");
       const auto* to = NameField(*r, "to");
+      if (!from || !to) return Fail(where + "malformed backup");
+      const auto f = SplitPlain(*from), t = SplitPlain(*to);
+      // A copy is made beside the entry it copies.
+      if (!f || !t || f->first != t->first) return Fail(where + "backup outside its directory");
+      backupDirs_.emplace(f->first);
+      if (keepRows_) run_.backups.push_back({NativePath(*from), NativePath(*to)});
+      return true;
+    }
+    if (*op == "rewrite") return Rewrite(*r, where);
+    if (*op == "end") {
+      const auto e = ParseEnd(*r);
+      if (!e || e->rows != rowCount_) return Fail(where + "malformed end");
+      run_.end = e->end;
+      run_.left = e->left;
+      ended_ = true;
+      return true;
+    }
+    return Fail(where + "unknown record");
+  }
+
+  // After the last line: false when the file as a whole cannot be trusted.
+  bool Done() {
+    if (line_ == 0) return Fail("empty or cut-off journal");
+    for (const std::string& d : backupDirs_)
+      if (!dirs_.contains(d)) return Fail("backup outside the run's directories");
+    return true;
+  }
+
+  const std::string& reason() const { return reason_; }
+  JournalRun& run() { return run_; }
+
+  RunSummary Summary() const {
+    RunSummary s;
+    s.id = run_.id;
+    s.file = run_.file;
+    s.time = run_.time;
+    s.unixTime = run_.unixTime;
+    s.frontend = run_.frontend;
+    s.rule = run_.rule;
+    s.undoes = run_.undoes;
+    s.end = run_.end;
+    s.left = run_.left;
+    s.rows = rowCount_;
+    s.directory = firstDir_;
+    for (unsigned char o : outcomes_) {
+      const bool keeps = o & kKeeps;
+      switch (o & 3) {
+        case kRenamed: s.renamed += !keeps; break;
+        case kFailed: ++s.failed; break;
+        default: s.unsettled += !keeps; break;
+      }
+    }
+    // An end record means the rows without outcome were never tried.
+    if (run_.end != RunEnd::Interrupted) s.unsettled = 0;
+    s.rewritten = rewrites_;
+    s.backedUp = backedUp_;
+    return s;
+  }
+
+ private:
+  static constexpr unsigned char kUnknown = 0, kRenamed = 1, kFailed = 2, kKeeps = 4;
+
+  bool Fail(const std::string& why) {
+    reason_ = why;
+    return false;
+  }
+
+  bool Header(std::string_view line) {
+    std::string why;
+    const auto h = ParseHeader(line, &why);
+    if (!h) return Fail(why);
+    if (h->id != expectedId_) return Fail("id does not match the file name");
+    run_.id = h->id;
+    run_.time = h->time;
+    run_.unixTime = h->unix;
+    run_.version = h->version;
+    run_.frontend = h->frontend;
+    run_.rule = h->rule;
+    run_.undoes = h->undoes;
+    return true;
+  }
+
+  bool Rename(const JsonRecord& r, const std::string& where) {
+    const auto row = CountField(r, "row");
+    const auto* dir = NameField(r, "dir");
+    const auto* from = NameField(r, "from");
+    const auto* to = NameField(r, "to");
+    std::optional<FileId> before;
+    if (!row || *row != rowCount_) return Fail(where + "rename out of order");
+    if ((!dir && rowCount_ == 0) || !from || !to || (!dir && Field(r, "dir")) ||
+        !IdField(r, before))
+      return Fail(where + "malformed rename");
+    if (!PlainName(*from) || !PlainName(*to) || (dir && !PlainDirectory(*dir)))
+      return Fail(where + "a name that leads out of its directory");
+    if (dir) {
+      lastDir_ = *dir;
+      if (dirs_.emplace(*dir).second && dirs_.size() == 1) firstDir_ = NativePath(*dir);
+    }
+    ++rowCount_;
+    outcomes_.push_back(*from == *to ? kKeeps : 0);
+    if (keepRows_) {
       JournalRow jr;
-      if (!row || *row != run.rows.size() || (!dir && run.rows.empty()) || !from || !to ||
-          (!dir && Field(*r, "dir")) || !IdField(*r, jr.before))
-        return fail(where + "malformed rename");
-      jr.dir = dir ? NativePath(*dir) : run.rows.back().dir;
+      jr.dir = NativePath(lastDir_);
       jr.from = NativeName(*from);
       jr.to = NativeName(*to);
-      run.rows.push_back(std::move(jr));
-    } else if (*op == "renamed" || *op == "failed") {
-      const auto row = CountField(*r, "row");
-      if (!row || *row >= run.rows.size() || run.rows[*row].outcome != RowOutcome::Unknown)
-        return fail(where + "outcome without its rename");
-      JournalRow& jr = run.rows[*row];
-      if (*op == "renamed") {
-        jr.outcome = RowOutcome::Renamed;
-      } else {
-        const auto* why = TextField(*r, "reason");
-        if (!why) return fail(where + "malformed outcome");
-        jr.outcome = RowOutcome::Failed;
-        jr.reason = *why;
-      }
-    } else if (*op == "backup") {
-      const auto* from = NameField(*r, "from");
-      const auto* to = NameField(*r, "to");
-      if (!from || !to) return fail(where + "malformed backup");
-      run.backups.push_back({NativePath(*from), NativePath(*to)});
-    } else if (*op == "end") {
-      const auto e = ParseEnd(*r);
-      if (!e || e->rows != run.rows.size()) return fail(where + "malformed end");
-      run.end = e->end;
-      ended = true;
-    } else {
-      return fail(where + "unknown record");
+      jr.before = before;
+      run_.rows.push_back(std::move(jr));
+    }
+    return true;
+  }
+
+  bool Outcome(const JsonRecord& r, bool renamed, const std::string& where) {
+    const auto row = CountField(r, "row");
+    if (!row || *row >= rowCount_ || (outcomes_[*row] & 3) != kUnknown)
+      return Fail(where + "outcome without its rename");
+    const std::string* why = nullptr;
+    if (!renamed && !(why = TextField(r, "reason"))) return Fail(where + "malformed outcome");
+    outcomes_[*row] |= renamed ? kRenamed : kFailed;
+    if (keepRows_) {
+      JournalRow& jr = run_.rows[*row];
+      jr.outcome = renamed ? RowOutcome::Renamed : RowOutcome::Failed;
+      if (why) jr.reason = *why;
+    }
+    return true;
+  }
+
+  bool Rewrite(const JsonRecord& r, const std::string& where) {
+    const auto* dir = NameField(r, "dir");
+    const auto* name = NameField(r, "name");
+    const auto* backup = NameField(r, "backup");
+    const auto dev = CountField(r, "dev"), ino = CountField(r, "ino");
+    const auto size = CountField(r, "size"), mtime = CountField(r, "mtime");
+    if (!dir || !name || !dev || !ino || !size || !mtime || (!backup && Field(r, "backup")))
+      return Fail(where + "malformed rewrite");
+    if (!PlainDirectory(*dir) || !PlainName(*name) || (backup && !PlainName(*backup)))
+      return Fail(where + "a name that leads out of its directory");
+    if (dirs_.emplace(*dir).second && dirs_.size() == 1) firstDir_ = NativePath(*dir);
+    ++rewrites_;
+    backedUp_ += backup != nullptr;
+    if (keepRows_)
+      run_.rewrites.push_back({NativePath(*dir), NativeName(*name),
+                               backup ? NativeName(*backup) : NativeName(),
+                               FileStamp{*dev, *ino, *size, *mtime}});
+    return true;
+  }
+
+  std::string expectedId_;
+  bool keepRows_;
+  JournalRun run_;
+  std::size_t line_ = 0, rowCount_ = 0, rewrites_ = 0, backedUp_ = 0;
+  std::vector<unsigned char> outcomes_;
+  std::string lastDir_;
+  NativePath firstDir_;
+  std::set<std::string, std::less<>> dirs_, backupDirs_;
+  bool ended_ = false;
+  std::string reason_;
+};
+
+// Reads `name` in the open journal folder through the parser.
+bool ParseFile(int dirFd, const NativeName& name, RunParser& parser, std::string* reason) {
+  auto lines = OwnFileLines::Open(dirFd, name, reason);
+  if (!lines) return false;
+  std::string_view line;
+  while (lines->Next(line)) {
+    if (!parser.Line(line)) {
+      if (reason) *reason = parser.reason();
+      return false;
     }
   }
-  return run;
-}
-
-RunSummary Summarize(const JournalRun& run) {
-  RunSummary s;
-  s.id = run.id;
-  s.file = run.file;
-  s.time = run.time;
-  s.unixTime = run.unixTime;
-  s.frontend = run.frontend;
-  s.rule = run.rule;
-  s.undoes = run.undoes;
-  s.end = run.end;
-  s.rows = run.rows.size();
-  if (!run.rows.empty()) s.directory = run.rows.front().dir;
-  for (const auto& r : run.rows) {
-    if (r.outcome == RowOutcome::Renamed) ++s.renamed;
-    if (r.outcome == RowOutcome::Failed) ++s.failed;
+  if (!lines->error().empty()) {
+    if (reason) *reason = lines->error();
+    return false;
   }
-  return s;
+  if (!parser.Done()) {
+    if (reason) *reason = parser.reason();
+    return false;
+  }
+  return true;
 }
 
 // The summary from the header, the first row and the end record alone, so
@@ -307,9 +449,11 @@ RunSummary Summarize(const JournalRun& run) {
 std::optional<RunSummary> QuickSummary(const OwnFileText& text, const NativePath& file,
                                        const std::string& id) {
   if (text.whole) return std::nullopt;
-  const auto headLines = CompleteLines(text.head);
-  if (headLines.size() < 2) return std::nullopt;
-  const auto header = ParseHeader(headLines[0], nullptr);
+  const std::string_view head(text.head);
+  const auto nl1 = head.find('\n');
+  const auto nl2 = nl1 == std::string_view::npos ? nl1 : head.find('\n', nl1 + 1);
+  if (nl2 == std::string_view::npos) return std::nullopt;
+  const auto header = ParseHeader(head.substr(0, nl1), nullptr);
   if (!header || header->id != id) return std::nullopt;
   if (text.tail.empty() || text.tail.back() != '\n') return std::nullopt;
   const std::string_view tail(text.tail.data(), text.tail.size() - 1);
@@ -319,8 +463,13 @@ std::optional<RunSummary> QuickSummary(const OwnFileText& text, const NativePath
   if (!endRecord || !TextField(*endRecord, "op") || *TextField(*endRecord, "op") != "end")
     return std::nullopt;
   const auto end = ParseEnd(*endRecord);
-  const auto first = ParseJsonRecord(headLines[1]);
+  const auto first = ParseJsonRecord(head.substr(nl1 + 1, nl2 - nl1 - 1));
   if (!end || !first) return std::nullopt;
+  // A run that rewrote contents is read whole: the end record does not count its files.
+  const auto* op = TextField(*first, "op");
+  if (!op || *op != "rename") return std::nullopt;
+  const auto* dir = NameField(*first, "dir");
+  if (!dir || !PlainDirectory(*dir)) return std::nullopt;
   RunSummary s;
   s.id = header->id;
   s.file = file;
@@ -330,11 +479,11 @@ std::optional<RunSummary> QuickSummary(const OwnFileText& text, const NativePath
   s.rule = header->rule;
   s.undoes = header->undoes;
   s.end = end->end;
+  s.left = end->left;
   s.rows = end->rows;
   s.renamed = end->renamed;
   s.failed = end->failed;
-  if (const auto* op = TextField(*first, "op"); op && *op == "rename")
-    if (const auto* dir = NameField(*first, "dir")) s.directory = NativePath(*dir);
+  s.directory = NativePath(*dir);
   return s;
 }
 
@@ -344,7 +493,8 @@ std::optional<RunSummary> QuickSummary(const OwnFileText& text, const NativePath
 
 Journal::Journal(FileSystem& fs, std::unique_ptr<AppendOnlyFile> file, std::string id,
                  NativePath path)
-    : fs_(fs), file_(std::move(file)), id_(std::move(id)), path_(std::move(path)) {}
+    : fs_(fs), file_(std::move(file)), id_(std::move(id)), path_(std::move(path)),
+      started_(std::chrono::system_clock::now().time_since_epoch()) {}
 
 Journal::~Journal() { FinishAs("aborted"); }
 
@@ -437,18 +587,22 @@ bool Journal::BeforeRenames(std::span<const RenameIntent> intents) {
   rec.clear();
   if (!ok) return false;
   rows_ = row;
+  for (const RenameIntent& in : intents) keeps_.push_back(in.from == in.to);
   return true;
 }
 
 void Journal::AfterRename(RenameStatus status) {
   if (told_ >= rows_) return;
   const std::size_t row = told_++;
+  // A row that keeps its name renames nothing, also when it succeeds.
+  const bool keeps = !keeps_.empty() && keeps_.front();
+  if (!keeps_.empty()) keeps_.pop_front();
   // Kept until the next records are written (see BeforeRenames); a kill in
   // between leaves the row without outcome, which undo settles on disk.
   std::string& rec = outcome_;
   rec += "{\"op\":";
   if (status == RenameStatus::Done) {
-    ++renamed_;
+    renamed_ += keeps ? 0 : 1;
     rec += "\"renamed\"";
     AppendJsonKey(rec, "row");
     AppendJsonNumber(rec, row);
@@ -476,6 +630,44 @@ void Journal::BackupMade(const NativePath& from, const NativePath& to) {
   rec.clear();
 }
 
+bool Journal::Rewritten(const NativePath& file, const NativePath& backup) {
+  if (finished_ || broken_) return false;
+  const auto stamp = StampOf(file);
+  const std::string_view path = file.view();
+  // A copy older than this run (kept from an earlier one) holds other
+  // contents than those this run replaced: it is no backup of this run.
+  struct stat copy;
+  const bool fresh = !backup.empty() && ::lstat(backup.c_str(), &copy) == 0 && S_ISREG(copy.st_mode) &&
+                     std::chrono::seconds(copy.st_ctim.tv_sec) +
+                             std::chrono::nanoseconds(copy.st_ctim.tv_nsec) >=
+                         started_ - std::chrono::milliseconds(10);
+  const auto slash = path.rfind('/');
+  if (!stamp || slash == std::string_view::npos) return false;
+  std::string& rec = outcome_;
+  rec += "{\"op\":\"rewrite\"";
+  AppendJsonKey(rec, "dir");
+  AppendJsonName(rec, slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
+  AppendJsonKey(rec, "name");
+  AppendJsonName(rec, path.substr(slash + 1));
+  if (fresh) {
+    const std::string_view b = backup.view();
+    AppendJsonKey(rec, "backup");
+    AppendJsonName(rec, b.substr(b.rfind('/') + 1));
+  }
+  AppendJsonKey(rec, "dev");
+  AppendJsonNumber(rec, stamp->device);
+  AppendJsonKey(rec, "ino");
+  AppendJsonNumber(rec, stamp->inode);
+  AppendJsonKey(rec, "size");
+  AppendJsonNumber(rec, stamp->size);
+  AppendJsonKey(rec, "mtime");
+  AppendJsonNumber(rec, stamp->modified);
+  rec += "}\n";
+  const bool ok = Write(rec);
+  rec.clear();
+  return ok;
+}
+
 bool Journal::Finish(bool stopped) { return FinishAs(stopped ? "stopped" : "complete"); }
 
 bool Journal::FinishAs(const char* result) {
@@ -490,6 +682,10 @@ bool Journal::FinishAs(const char* result) {
   AppendJsonNumber(rec, renamed_);
   AppendJsonKey(rec, "failed");
   AppendJsonNumber(rec, failed_);
+  if (left_) {
+    AppendJsonKey(rec, "left");
+    AppendJsonNumber(rec, *left_);
+  }
   AppendJsonKey(rec, "result");
   AppendJsonText(rec, result);
   rec += "}\n";
@@ -499,25 +695,63 @@ bool Journal::FinishAs(const char* result) {
 
 // ---- reading ----
 
-std::optional<JournalRun> ReadJournalRun(const NativePath& file, std::string* reason) {
+namespace {
+
+// The folder and file name of a journal file's path.
+std::pair<NativePath, NativeName> SplitFile(const NativePath& file) {
   const std::string_view path = file.view();
   const auto slash = path.rfind('/');
-  const auto id = RunIdOf(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (slash == std::string_view::npos) return {NativePath("."), file};
+  return {NativePath(slash == 0 ? path.substr(0, 1) : path.substr(0, slash)),
+          NativeName(path.substr(slash + 1))};
+}
+
+}  // namespace
+
+std::optional<JournalRun> ReadJournalRun(const NativePath& file, std::string* reason) {
+  const auto [dir, name] = SplitFile(file);
+  const auto id = RunIdOf(name.view());
   if (!id) {
     if (reason) *reason = "not a journal file name";
     return std::nullopt;
   }
-  const auto text = ReadOwnFile(file, UINT64_MAX, 0, reason);
-  if (!text) return std::nullopt;
-  return ParseRun(text->head, file, *id, reason);
+  NativePath absolute = dir;
+  if (!dir.view().starts_with('/')) {
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd)) {
+      if (reason) *reason = std::strerror(errno);
+      return std::nullopt;
+    }
+    absolute = JoinPath(NativeView(std::string_view(cwd)), dir);
+  }
+  const int dirFd = OpenPrivateDirectory(absolute, false, reason);
+  if (dirFd < 0) {
+    if (reason && reason->empty()) *reason = std::strerror(ENOENT);
+    return std::nullopt;
+  }
+  RunParser parser(file, *id, true);
+  const bool ok = ParseFile(dirFd, name, parser, reason);
+  ::close(dirFd);
+  if (!ok) return std::nullopt;
+  return std::move(parser.run());
 }
 
-std::vector<RunSummary> ListRuns(const NativePath& journalDir,
-                                 std::vector<std::string>* warnings) {
+bool ChangedAnything(const RunSummary& run) {
+  return run.damaged.empty() && (run.renamed > 0 || run.unsettled > 0 || run.rewritten > 0);
+}
+
+std::vector<RunSummary> ListRuns(const NativePath& journalDir, std::vector<std::string>* warnings,
+                                 std::string* error) {
   std::vector<RunSummary> runs;
-  const auto files = ListRegularFiles(journalDir);
-  if (!files) return runs;
-  for (const auto& name : *files) {
+  bool missing = false;
+  std::string refused;
+  const int dirFd = OpenPrivateDirectory(journalDir, false, &refused, &missing);
+  if (dirFd < 0) {
+    if (!missing && error) *error = refused;
+    return runs;
+  }
+  const auto files = ListRegularFilesAt(dirFd);
+  for (const auto& name : files ? *files : std::vector<NativeName>()) {
     const NativePath file = JoinPath(journalDir, name);
     auto warn = [&](const std::string& why) {
       if (warnings) warnings->push_back(file.bytes() + ": " + why);
@@ -528,31 +762,41 @@ std::vector<RunSummary> ListRuns(const NativePath& journalDir,
       continue;
     }
     std::string reason;
-    const auto text = ReadOwnFile(file, 64 * 1024, 4 * 1024, &reason);
-    if (!text) {
+    auto damaged = [&] {
       warn(reason);
+      RunSummary s;
+      s.id = *id;
+      s.file = file;
+      s.damaged = reason;
+      runs.push_back(std::move(s));
+    };
+    const auto text = ReadOwnFileAt(dirFd, name, 64 * 1024, 4 * 1024, &reason);
+    if (!text) {
+      damaged();
       continue;
     }
     if (auto quick = QuickSummary(*text, file, *id)) {
       runs.push_back(std::move(*quick));
       continue;
     }
-    auto run = text->whole ? ParseRun(text->head, file, *id, &reason)
-                           : ReadJournalRun(file, &reason);
-    if (!run) {
-      warn(reason);
+    RunParser parser(file, *id, false);
+    if (!ParseFile(dirFd, name, parser, &reason)) {
+      damaged();
       continue;
     }
-    runs.push_back(Summarize(*run));
+    runs.push_back(parser.Summary());
   }
+  ::close(dirFd);
   std::sort(runs.begin(), runs.end(),
             [](const RunSummary& a, const RunSummary& b) { return OlderId(b.id, a.id); });
 
-  // A run is undone by a completed undo of it, unless that undo was undone
-  // in turn (a redo). Undos are always newer than what they undo.
+  // A run is undone by a completed undo of it that brought every row back,
+  // unless that undo was undone in turn (a redo). Undos are always newer
+  // than what they undo.
   std::map<std::string, std::vector<std::size_t>, std::less<>> undosOf;
   for (std::size_t i = 0; i < runs.size(); ++i)
-    if (!runs[i].undoes.empty() && runs[i].end == RunEnd::Complete)
+    if (!runs[i].undoes.empty() && runs[i].end == RunEnd::Complete &&
+        runs[i].left.value_or(runs[i].failed) == 0)
       undosOf[runs[i].undoes].push_back(i);
   // `runs` is newest first, so every undo of run i sits before it and has
   // had its own undoneBy settled by then.

@@ -31,8 +31,15 @@
 //       tried (a stopped run) or was cut off by a kill: undo looks at the
 //       disk for it
 //   {"op":"backup","from":NAME,"to":NAME}            a backup copy was made
-//   {"op":"end","rows":N,"renamed":N,"failed":N,"result":"complete"|"stopped"|"aborted"}
-//       last line; the file is fdatasync'ed after it
+//   {"op":"rewrite","dir":NAME,"name":NAME[,"backup":NAME],"dev":D,"ino":I,
+//    "size":N,"mtime":NS}
+//       a run that rewrites contents rewrote this file (the stamp is the
+//       file's after the rewrite); "backup" names the copy of its former
+//       contents made beside it, when one was
+//   {"op":"end","rows":N,"renamed":N,"failed":N[,"left":N],"result":"complete"|"stopped"|"aborted"}
+//       last line; the file is fdatasync'ed after it. "renamed" counts the
+//       rows whose name changed. "left" (an undo): rows it did not bring
+//       back; the undone run counts as undone only when it is 0
 // NAME is a native name as bytes: a JSON string when the bytes are valid
 // UTF-8 (control characters \u-escaped), else {"base64":"..."} holding the
 // exact bytes (standard alphabet, padded). Either way nothing is lost.
@@ -40,9 +47,14 @@
 // A file whose end record is missing belongs to an interrupted run; a last
 // line without its newline was cut by the kill and is ignored. A file that
 // does not start with a version-1 header, holds any other malformed line,
-// or is not a regular file of this user is skipped with a warning.
+// or is not a regular file of this user is listed as damaged and left alone.
+// So is one whose names hold "/" or NUL or are "." or "..", or whose
+// directories are not plain absolute paths: undo never follows a record out
+// of the directory it names. Files are read one line at a time.
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +96,13 @@ class Journal final : public RunObserver {
   void AfterRename(RenameStatus status) override;
   void BackupMade(const NativePath& from, const NativePath& to) override;
 
+  // A run that rewrites contents: `file` was rewritten (call after the
+  // rewrite, so that its stamp is the new one); `backup`, when not empty,
+  // holds its former contents. False when it could not be recorded.
+  bool Rewritten(const NativePath& file, const NativePath& backup);
+  // An undo: how many of the undone run's rows it left as they were.
+  void NoteLeft(std::size_t rows) { left_ = rows; }
+
   // The end record and fdatasync. `stopped`: the run ended before its last
   // row on request (a signal, the user). False when the journal could not
   // be completed.
@@ -106,6 +125,9 @@ class Journal final : public RunObserver {
   std::string outcome_;  // records not yet written, then the record being written
   std::size_t rows_ = 0, renamed_ = 0, failed_ = 0;
   std::size_t told_ = 0;  // the next row whose outcome AfterRename tells
+  std::deque<bool> keeps_;  // rows announced, not yet told: whether the name stays
+  std::optional<std::size_t> left_;
+  std::chrono::system_clock::duration started_;
   bool broken_ = false, finished_ = false;
   std::thread pruner_;  // removes the oldest runs, joined when the run ends
 };
@@ -130,6 +152,12 @@ struct JournalBackup {
   NativePath from, to;
 };
 
+struct JournalRewrite {
+  NativePath dir;
+  NativeName name, backup;  // backup: empty when none was made
+  FileStamp after;          // the file just after the rewrite
+};
+
 enum class RunEnd { Complete, Stopped, Aborted, Interrupted };  // Interrupted: no end record
 
 struct JournalRun {
@@ -139,7 +167,9 @@ struct JournalRun {
   std::int64_t unixTime = 0;
   std::vector<JournalRow> rows;
   std::vector<JournalBackup> backups;
+  std::vector<JournalRewrite> rewrites;
   RunEnd end = RunEnd::Interrupted;
+  std::optional<std::uint64_t> left;  // from the end record of an undo
 };
 
 // Reads and checks one journal file; nullopt with a reason when it cannot
@@ -154,14 +184,25 @@ struct RunSummary {
   NativePath directory;  // of the first row; empty when the run has none
   std::size_t rows = 0, renamed = 0, failed = 0;  // rows without outcome: the rest
   RunEnd end = RunEnd::Interrupted;
+  std::size_t unsettled = 0;  // rows without outcome that change a name (a kill)
+  std::size_t rewritten = 0, backedUp = 0;  // files whose contents changed; with a backup
+  std::optional<std::uint64_t> left;        // an undo: rows it did not bring back
   std::string undoes;    // this run is an undo of that run
-  std::string undoneBy;  // a completed undo of this run that is itself not undone
+  std::string undoneBy;  // an undo of this run that brought every row back and is not undone
+  std::string damaged;   // why the file cannot be trusted; then only id and file are set
 };
 
-// Every trustworthy run in the directory, newest first. Each skipped file
-// adds a warning ("<file>: <reason>"). A missing directory lists nothing.
-std::vector<RunSummary> ListRuns(const NativePath& journalDir,
-                                 std::vector<std::string>* warnings);
+// Whether the run may have changed anything on disk: a bare undo passes
+// over runs that did not.
+bool ChangedAnything(const RunSummary& run);
+
+// Every run in the directory, newest first; one that cannot be trusted is
+// listed as damaged and adds a warning ("<file>: <reason>"), as does a file
+// that is not a run. A missing directory lists nothing; one that is not
+// private (a link, another's, writable by others) lists nothing and sets
+// `error`.
+std::vector<RunSummary> ListRuns(const NativePath& journalDir, std::vector<std::string>* warnings,
+                                 std::string* error = nullptr);
 
 // The run whose id is `id` or starts with it (when only one does); the
 // newest run for an empty id.

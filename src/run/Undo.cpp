@@ -1,5 +1,6 @@
 #include "run/Undo.h"
 
+#include <algorithm>
 #include <map>
 
 namespace ulmaro {
@@ -104,16 +105,78 @@ UndoReport UndoJournalRun(FileSystem& fs, const JournalRun& run, const UndoOptio
   return report;
 }
 
+namespace {
+
+// The run a bare undo carries on with: the newest that changed something
+// and is not wholly undone. Undos are passed over (undoing one is a redo,
+// asked for by its id); a damaged run stops the search, as nothing tells
+// what it did.
+const RunSummary* RunToContinue(const std::vector<RunSummary>& runs) {
+  for (const RunSummary& r : runs) {
+    if (!r.damaged.empty()) return &r;
+    if (!r.undoes.empty() || !r.undoneBy.empty() || !ChangedAnything(r)) continue;
+    return &r;
+  }
+  return nullptr;
+}
+
+// Puts back the former contents of each file the run rewrote, newest
+// first, from the copy the run made, while the file is as the run left it.
+void UndoRewrites(FileSystem& fs, const JournalRun& run, const UndoOptions& options,
+                  Journal* journal, UndoReport& report) {
+  for (auto it = run.rewrites.rbegin(); it != run.rewrites.rend(); ++it) {
+    if (options.apply && options.stop && options.stop()) {
+      report.stopped = true;
+      break;
+    }
+    const NativePath path = JoinPath(it->dir, it->name);
+    UndoRow out{it->dir, it->name, it->name, UndoStatus::Changed};
+    const auto now = StampOf(path);
+    std::optional<std::string> former;
+    if (now && *now == it->after) former = fs.ReadFile(JoinPath(it->dir, it->backup));
+    if (former) {
+      out.status = UndoStatus::Restored;
+      if (options.apply) {
+        if (!fs.WriteFileAtomic(path, *former)) out.status = UndoStatus::Failed;
+        else if (journal) journal->Rewritten(path, {});
+      }
+    }
+    (out.status == UndoStatus::Restored ? report.restored : report.skipped) += 1;
+    if (options.onRow) options.onRow(out);
+    report.rows.push_back(std::move(out));
+  }
+}
+
+}  // namespace
+
 UndoReport UndoRun(FileSystem& fs, const NativePath& journalDir, const std::string& runId,
                    const UndoOptions& options, std::vector<std::string>* warnings) {
   UndoReport report;
-  const auto runs = ListRuns(journalDir, warnings);
-  const auto summary = FindRun(runs, runId);
-  if (!summary) {
-    report.error = runId.empty() ? "no run in the journal" : "no run " + runId + " in the journal";
+  std::string refused;
+  const auto runs = ListRuns(journalDir, warnings, &refused);
+  if (!refused.empty()) {
+    report.error = refused;
+    return report;
+  }
+  const RunSummary* summary = nullptr;
+  std::optional<RunSummary> named;
+  if (runId.empty()) {
+    summary = RunToContinue(runs);
+    if (!summary) {
+      report.nothingToUndo = true;
+      return report;
+    }
+  } else if ((named = FindRun(runs, runId))) {
+    summary = &*named;
+  } else {
+    report.error = "no run " + runId + " in the journal";
     return report;
   }
   report.runId = summary->id;
+  if (!summary->damaged.empty()) {
+    report.error = "run " + summary->id + " is damaged and left alone: " + summary->damaged;
+    return report;
+  }
   if (!summary->undoneBy.empty()) {
     report.alreadyUndoneBy = summary->undoneBy;
     return report;
@@ -121,8 +184,13 @@ UndoReport UndoRun(FileSystem& fs, const NativePath& journalDir, const std::stri
   std::string reason;
   const auto run = ReadJournalRun(summary->file, &reason);
   if (!run) {
-    report.error = summary->file.bytes() + ": " + reason;
-    if (warnings) warnings->push_back(report.error);
+    report.error = "run " + summary->id + " is damaged and left alone: " + reason;
+    if (warnings) warnings->push_back(summary->file.bytes() + ": " + reason);
+    return report;
+  }
+  if (!run->rewrites.empty() && std::none_of(run->rewrites.begin(), run->rewrites.end(),
+                                             [](const JournalRewrite& w) { return !w.backup.empty(); })) {
+    report.error = "run " + run->id + " rewrote file contents without backups and cannot be undone";
     return report;
   }
   // Look first, so that an undo with nothing to do leaves no journal behind.
@@ -133,9 +201,13 @@ UndoReport UndoRun(FileSystem& fs, const NativePath& journalDir, const std::stri
     preview.progress = nullptr;
   }
   UndoReport planned = UndoJournalRun(fs, *run, preview, nullptr);
-  bool anyRename = false;
-  for (const auto& r : planned.rows) anyRename |= r.status == UndoStatus::Restored;
-  if (!options.apply || !anyRename) {
+  UndoRewrites(fs, *run, preview, nullptr, planned);
+  bool anyChange = false;
+  for (const auto& r : planned.rows) anyChange |= r.status == UndoStatus::Restored;
+  // Every row already back (an undo cut short after its last rename): the
+  // run is journaled as undone all the same.
+  const bool completes = planned.skipped == 0 && planned.restored > 0;
+  if (!options.apply || (!anyChange && !completes)) {
     if (options.apply) {
       // Report the rows all the same, as a real run would.
       for (const auto& r : planned.rows)
@@ -157,7 +229,9 @@ UndoReport UndoRun(FileSystem& fs, const NativePath& journalDir, const std::stri
     return planned;
   }
   report = UndoJournalRun(fs, *run, options, journal.get());
+  if (!report.stopped) UndoRewrites(fs, *run, options, journal.get(), report);
   report.undoRunId = journal->Id();
+  journal->NoteLeft(report.skipped);
   if (!journal->Finish(report.stopped))
     report.error = journal->FilePath().bytes() + ": the journal could not be completed";
   return report;
@@ -171,6 +245,7 @@ const char* UndoStatusName(UndoStatus status) {
     case UndoStatus::Replaced: return "replaced";
     case UndoStatus::OldNameTaken: return "old-name-taken";
     case UndoStatus::Failed: return "failed";
+    case UndoStatus::Changed: return "changed";
   }
   return "failed";
 }

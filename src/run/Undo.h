@@ -14,8 +14,9 @@
 // An undo is journaled as a run of its own (its header names the undone
 // run), so it can be undone in turn (a redo). A run with a completed undo
 // that is not itself undone is reported as already undone and left alone; an
-// interrupted undo can be run again and carries on where it stopped (rows
-// already back under their old name count as restored).
+// interrupted, stopped or partial undo can be run again and carries on where
+// it stopped (rows already back under their old name count as restored); a
+// run counts as undone only once every row is back.
 
 #include <functional>
 #include <optional>
@@ -35,6 +36,7 @@ enum class UndoStatus {
   Replaced,         // another entry holds the new name now
   OldNameTaken,     // another entry holds the old name now
   Failed,           // the rename back was refused (permissions, the journal, ...)
+  Changed,          // a rewritten file changed since the run, or its backup is gone
 };
 
 struct UndoRow {
@@ -52,6 +54,7 @@ struct UndoReport {
   std::string undoRunId;        // the journal of this undo; empty when nothing was renamed
   std::string alreadyUndoneBy;  // set when the run was undone before: nothing done
   std::string error;            // the run could not be found or read, or no journal
+  bool nothingToUndo = false;   // no ID given, and no run left that changed anything
   std::vector<UndoRow> rows;    // in the order of the undo (the run's order reversed)
   std::size_t restored = 0;     // rows Restored or AlreadyRestored
   std::size_t skipped = 0;      // all other rows
@@ -66,9 +69,14 @@ struct UndoOptions {
   std::function<bool()> stop;                  // asked before each rename back: true stops
 };
 
-// Undoes the run `runId` of the journal in `journalDir` (the newest run
-// when empty; a unique prefix of an id is enough). Warnings about journal
-// files that were skipped are added to `warnings`.
+// Undoes the run `runId` of the journal in `journalDir` (a unique prefix of
+// an id is enough). Without an id: the newest run that changed something
+// and is not wholly undone, passing over undos (a redo needs its id), so
+// that an undo cut short is finished; a damaged or content run there is
+// refused, never passed for an older one. A run that rewrote contents is
+// undone from the backups it made, file by file, only while the file is
+// as the run left it. Warnings about journal files that were skipped are
+// added to `warnings`.
 UndoReport UndoRun(FileSystem& fs, const NativePath& journalDir, const std::string& runId,
                    const UndoOptions& options, std::vector<std::string>* warnings = nullptr);
 

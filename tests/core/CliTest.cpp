@@ -343,8 +343,12 @@ TEST(Cli, HistoryListsRunsAndUndoRestoresThemOnce) {
   EXPECT_EQ(fields[6], "complete, undo of " + runId);
   EXPECT_NE(r.out.find("complete, undone by " + fields[0]), std::string::npos) << r.out;
 
-  // The undo is a run of its own: undoing the newest run renames again.
+  // Nothing is left for a bare undo; the undo is redone only by its id.
   r = Cli(d, {"undo", "--apply"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("nothing to undo"), std::string::npos) << r.err;
+  EXPECT_TRUE(d.Exists("a1") && d.Exists("a2"));
+  r = Cli(d, {"undo", fields[0], "--apply"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(d.Exists("b1") && d.Exists("b2"));
 

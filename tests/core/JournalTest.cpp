@@ -199,7 +199,7 @@ TEST_F(JournalTest, UndoOfChainsAndSwapsRestoresEveryNameAndTwiceDoesNothing) {
   EXPECT_EQ(runs[0].undoes, runId);
   EXPECT_EQ(runs[1].undoneBy, report.undoRunId);
   EXPECT_EQ(runs[1].rows, 11u);
-  EXPECT_EQ(runs[1].renamed, 10u);
+  EXPECT_EQ(runs[1].renamed, 9u);  // keep → keep renamed nothing
   EXPECT_EQ(runs[1].failed, 1u);
   EXPECT_EQ(runs[1].directory, d.native());
   EXPECT_EQ(runs[1].frontend, "window");
@@ -210,9 +210,14 @@ TEST_F(JournalTest, UndoOfChainsAndSwapsRestoresEveryNameAndTwiceDoesNothing) {
   EXPECT_EQ(Snapshot(d.path()), before);
   EXPECT_EQ(Runs().size(), 2u);
 
+  // Without an id there is nothing left: an undo is redone only by its id.
+  const auto bare = Undo(fs_);
+  EXPECT_TRUE(bare.nothingToUndo);
+  EXPECT_TRUE(bare.rows.empty());
+  EXPECT_EQ(Snapshot(d.path()), before);
   // The undo is a run like any other: undoing it redoes the renames, and
   // the first run can then be undone once more.
-  EXPECT_EQ(Undo(fs_).restored, 9u);
+  EXPECT_EQ(Undo(fs_, report.undoRunId).restored, 9u);
   EXPECT_EQ(Snapshot(d.path()), after);
   EXPECT_EQ(Runs()[2].undoneBy, "");
   EXPECT_EQ(Undo(fs_, runId).restored, 9u);
@@ -628,8 +633,10 @@ TEST_F(JournalTest, ForeignAndCorruptFilesAreSkippedWithAWarning) {
 
   std::vector<std::string> warnings;
   const auto runs = Runs(&warnings);
-  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs.size(), 7u);  // the damaged ones are listed as such
   EXPECT_EQ(runs[0].id, good);
+  EXPECT_EQ(runs[0].damaged, "");
+  for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_NE(runs[i].damaged, "") << runs[i].id;
   EXPECT_EQ(warnings.size(), 6u);
   for (const auto& w : warnings) EXPECT_NE(w.find("/20000101-000000-00000"), std::string::npos) << w;
 
@@ -750,4 +757,257 @@ TEST_F(JournalTest, ALongRunTakesIdentitiesFromOneListingAndUndoesThroughChains)
   EXPECT_EQ(report.restored, 81u);
   EXPECT_EQ(report.skipped, 0u);
   EXPECT_EQ(Snapshot(d.path()), before);
+}
+
+namespace {
+// Writes a run file by hand: the header of `id`, then `records`.
+std::string HandRun(const std::string& id, const std::string& records, const std::string& extra = {}) {
+  return "{\"ulmaro-journal\":2,\"id\":\"" + id +
+         "\",\"time\":\"2030-01-01T00:00:00.000000Z\",\"unix\":1,\"version\":\"1\","
+         "\"frontend\":\"cli\",\"rule\":\"r\"" + extra + "}\n" + records;
+}
+}  // namespace
+
+// An undo cut short (stopped, killed) or blocked by a taken name leaves the
+// run undoable; a bare undo then finishes it instead of redoing the undo.
+TEST_F(JournalTest, AnUndoCutShortOrBlockedIsFinishedByTheNextBareUndo) {
+  TempDir d;
+  for (const char* n : {"a", "b", "c"}) d.WriteFile(n, n);
+  RenameQueue q = {QueueRow(d.path(), "a", "A"), QueueRow(d.path(), "b", "B"),
+                   QueueRow(d.path(), "c", "C")};
+  auto j = Begin(fs_);
+  ExecuteQueue(q, false, fs_, nullptr, j.get());
+  ASSERT_TRUE(j->Finish());
+  const std::string runId = j->Id();
+
+  // Stopped after one row (C → c, the last row first).
+  int asked = 0;
+  UndoOptions o;
+  o.apply = true;
+  o.stop = [&] { return ++asked > 1; };
+  const auto stopped = UndoRun(fs_, journalDir_, "", o);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_TRUE(d.Exists("c"));
+  EXPECT_TRUE(d.Exists("B"));
+  EXPECT_EQ(Runs()[1].undoneBy, "");
+
+  // A kill: an undo journal without its end, one more row back by hand.
+  ASSERT_EQ(::rename((d / "B").c_str(), (d / "b").c_str()), 0);
+  d.WriteFile("a", "someone else");  // blocks the last row
+  const auto blocked = Undo(fs_);
+  EXPECT_EQ(blocked.runId, runId);
+  EXPECT_EQ(blocked.restored, 2u);  // c and b, already back
+  EXPECT_EQ(blocked.skipped, 1u);
+  EXPECT_TRUE(d.Exists("A"));
+  for (const auto& r : Runs()) EXPECT_EQ(r.undoneBy, "") << r.id;
+
+  ASSERT_EQ(::unlink((d / "a").c_str()), 0);
+  const auto finished = Undo(fs_);
+  EXPECT_EQ(finished.runId, runId);
+  EXPECT_EQ(finished.restored, 3u);
+  EXPECT_EQ(finished.skipped, 0u);
+  EXPECT_EQ(d.ReadFile("a"), "a");
+  EXPECT_EQ(Runs().back().undoneBy, finished.undoRunId);
+  EXPECT_TRUE(Undo(fs_).nothingToUndo);
+}
+
+TEST_F(JournalTest, AnInterruptedUndoLeavesItsRunUndoable) {
+  TempDir d;
+  d.WriteFile("a", "a");
+  auto j = Begin(fs_);
+  RenameJournaled(fs_, *j, d.path(), "a", "b");
+  ASSERT_TRUE(j->Finish());
+  const std::string runId = j->Id();
+  {
+    // An undo killed after its rename: no end record.
+    std::string error;
+    auto u = Journal::Begin(fs_, journalDir_, RunHeader{Frontend::Cli, "undo", runId}, &error);
+    ASSERT_TRUE(u) << error;
+    RenameJournaled(fs_, *u, d.path(), "b", "a");
+    const std::string file = u->FilePath().bytes();
+    std::string text;
+    {
+      std::ifstream in(file, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    u.reset();  // would end it as aborted; a kill leaves it as it was
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  }
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].end, RunEnd::Interrupted);
+  EXPECT_EQ(runs[1].undoneBy, "");
+  const auto again = Undo(fs_);
+  EXPECT_EQ(again.runId, runId);  // not the undo itself
+  ASSERT_EQ(again.rows.size(), 1u);
+  EXPECT_EQ(again.rows[0].status, UndoStatus::AlreadyRestored);
+  EXPECT_EQ(d.ReadFile("a"), "a");
+  EXPECT_FALSE(d.Exists("b"));
+  EXPECT_NE(Runs()[2].undoneBy, "");
+}
+
+TEST_F(JournalTest, ThePreviewTellsAnOldNameTakenByAnotherEntry) {
+  TempDir d;
+  d.WriteFile("a", "a");
+  auto j = Begin(fs_);
+  RenameJournaled(fs_, *j, d.path(), "a", "b");
+  ASSERT_TRUE(j->Finish());
+  d.WriteFile("a", "new");
+  const auto preview = Undo(fs_, "", false);
+  ASSERT_EQ(preview.rows.size(), 1u);
+  EXPECT_EQ(preview.rows[0].status, UndoStatus::OldNameTaken);
+  EXPECT_EQ(preview.skipped, 1u);
+}
+
+// A bare undo never passes a run it cannot undo for an older one, and passes
+// over runs that renamed nothing.
+TEST_F(JournalTest, ABareUndoTakesTheNewestRunThatChangedSomething) {
+  TempDir d;
+  d.WriteFile("a", "a");
+  d.WriteFile("t.txt", "old text");
+  auto first = Begin(fs_);
+  RenameJournaled(fs_, *first, d.path(), "a", "b");
+  ASSERT_TRUE(first->Finish());
+  auto same = Begin(fs_);
+  RenameJournaled(fs_, *same, d.path(), "t.txt", "t.txt");
+  ASSERT_TRUE(same->Finish());
+  EXPECT_EQ(Runs()[0].renamed, 0u);
+  EXPECT_EQ(Undo(fs_, "", false).runId, first->Id());
+
+  // Contents rewritten without a copy: refused, naming the run.
+  auto content = Begin(fs_);
+  d.WriteFile("t.txt", "new text");
+  ASSERT_TRUE(content->Rewritten(d / "t.txt", {}));
+  ASSERT_TRUE(content->Finish());
+  EXPECT_EQ(Runs()[0].rewritten, 1u);
+  const auto refused = Undo(fs_);
+  EXPECT_NE(refused.error.find(content->Id()), std::string::npos) << refused.error;
+  EXPECT_TRUE(d.Exists("b"));
+}
+
+TEST_F(JournalTest, AContentRunIsUndoneFromItsBackupsWhileTheFileIsUnchanged) {
+  TempDir d;
+  d.WriteFile("t.txt", "old");
+  d.WriteFile("u.txt", "old u");
+  d.WriteFile("stale~bak", "from long ago");
+  auto j = Begin(fs_);
+  for (const char* n : {"t.txt", "u.txt"}) {
+    const std::string name = n;
+    ASSERT_EQ(std::filesystem::copy_file(d.path() + "/" + name, d.path() + "/" + name + "~bak"), true);
+    d.WriteFile(name, "new");
+    ASSERT_TRUE(j->Rewritten(d / name, d / (name + "~bak")));
+  }
+  ASSERT_TRUE(j->Finish());
+  d.WriteFile("u.txt", "edited since");
+  const auto report = Undo(fs_);
+  EXPECT_EQ(report.error, "");
+  EXPECT_EQ(report.restored, 1u);
+  EXPECT_EQ(report.skipped, 1u);
+  EXPECT_EQ(d.ReadFile("t.txt"), "old");
+  EXPECT_EQ(d.ReadFile("u.txt"), "edited since");
+}
+
+// Records that would lead undo out of the run's directory, or hold names a
+// system call would cut short, make the whole run damaged: nothing is done.
+TEST_F(JournalTest, RecordsThatLeaveTheirDirectoryDamageTheRun) {
+  TempDir d;
+  d.MakeDir("in");
+  d.WriteFile("in/x", "x");
+  d.WriteFile("escaped", "e");
+  std::filesystem::create_directories(journalDir_.bytes());
+  const std::string dir = "\"dir\":\"" + d.path() + "/in\"";
+  const struct {
+    std::string records;
+  } cases[] = {
+      {"{\"op\":\"rename\",\"row\":0," + dir + ",\"from\":\"../escaped\",\"to\":\"x\"}\n"},
+      {"{\"op\":\"rename\",\"row\":0," + dir + ",\"from\":\"a\\u0000b\",\"to\":\"x\"}\n"},
+      {"{\"op\":\"rename\",\"row\":0," + dir + ",\"from\":\"..\",\"to\":\"x\"}\n"},
+      {"{\"op\":\"rename\",\"row\":0,\"dir\":\"" + d.path() + "/in/..\",\"from\":\"escaped\",\"to\":\"x\"}\n"},
+      {"{\"op\":\"rename\",\"row\":0,\"dir\":\"in\",\"from\":\"escaped\",\"to\":\"x\"}\n"},
+      {"{\"op\":\"rename\",\"row\":1," + dir + ",\"from\":\"q\",\"to\":\"x\"}\n"},  // out of order
+      {"{\"op\":\"rename\",\"row\":0," + dir + ",\"from\":\"q\",\"to\":\"x\"}\n"
+       "{\"op\":\"rename\",\"row\":0,\"from\":\"r\",\"to\":\"y\"}\n"},
+      {"{\"op\":\"rename\",\"row\":0," + dir + ",\"from\":\"q\",\"to\":\"x\"}\n"
+       "{\"op\":\"backup\",\"from\":\"/etc/hostname\",\"to\":\"/etc/hostname~bak\"}\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "20300101-000000-00000" + std::to_string(n++);
+    std::ofstream(journalDir_.bytes() + "/" + id + ".jsonl", std::ios::binary)
+        << HandRun(id, c.records + "{\"op\":\"renamed\",\"row\":0}\n");
+    const auto runs = Runs();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_NE(runs[0].damaged, "") << c.records;
+    const auto report = Undo(fs_);
+    EXPECT_NE(report.error.find(id), std::string::npos) << c.records;
+    EXPECT_TRUE(d.Exists("in/x"));
+    EXPECT_TRUE(d.Exists("escaped"));
+    std::filesystem::remove(journalDir_.bytes() + "/" + id + ".jsonl");
+  }
+}
+
+TEST_F(JournalTest, AJournalFolderThatIsALinkOrNotPrivateIsRefused) {
+  TempDir elsewhere;
+  const std::string state = journalDir_.bytes().substr(0, journalDir_.bytes().rfind('/'));
+  std::filesystem::create_directories(state);
+  ASSERT_EQ(::symlink(elsewhere.path().c_str(), journalDir_.c_str()), 0);
+  std::string error;
+  EXPECT_FALSE(Journal::Begin(fs_, journalDir_, RunHeader{}, &error));
+  EXPECT_NE(error, "");
+  std::string refused;
+  EXPECT_TRUE(ListRuns(journalDir_, nullptr, &refused).empty());
+  EXPECT_NE(refused, "");
+  EXPECT_NE(Undo(fs_).error, "");
+  struct stat st;
+  ASSERT_EQ(::stat(elsewhere.path().c_str(), &st), 0);
+  const auto mode = st.st_mode & 07777;
+
+  // A folder writable by others is refused, and its mode left as it was.
+  ASSERT_EQ(::unlink(journalDir_.c_str()), 0);
+  ASSERT_EQ(::mkdir(journalDir_.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(journalDir_.c_str(), 0777), 0);
+  EXPECT_FALSE(Journal::Begin(fs_, journalDir_, RunHeader{}, &error));
+  ASSERT_EQ(::stat(journalDir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0777u);
+  ASSERT_EQ(::stat(elsewhere.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, mode);
+  // One of this user's own, readable by others: used as it is.
+  ASSERT_EQ(::chmod(journalDir_.c_str(), 0755), 0);
+  EXPECT_TRUE(Journal::Begin(fs_, journalDir_, RunHeader{}, &error)) << error;
+  ASSERT_EQ(::stat(journalDir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// An unfinished journal of any length is read one line at a time.
+TEST_F(JournalTest, ALongUnfinishedJournalIsReadLineByLine) {
+  std::filesystem::create_directories(journalDir_.bytes());
+  const std::string id = "20300101-000000-000001";
+  const std::string file = journalDir_.bytes() + "/" + id + ".jsonl";
+  constexpr std::size_t kRows = 200000;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << HandRun(id, "");
+    for (std::size_t i = 0; i < kRows; ++i) {
+      out << "{\"op\":\"rename\",\"row\":" << i << (i == 0 ? ",\"dir\":\"/d\"" : "")
+          << ",\"from\":\"f" << i << "\",\"to\":\"g" << i << "\",\"dev\":1,\"ino\":" << i + 1 << "}\n";
+      if (i % 2 == 0) out << "{\"op\":\"renamed\",\"row\":" << i << "}\n";
+    }
+  }
+  ASSERT_GT(std::filesystem::file_size(file), 16u * OwnFileLines::kChunk);
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].damaged, "");
+  EXPECT_EQ(runs[0].rows, kRows);
+  EXPECT_EQ(runs[0].renamed, kRows / 2);
+  EXPECT_EQ(runs[0].unsettled, kRows / 2);
+
+  std::string error;
+  auto lines = OwnFileLines::Open(AT_FDCWD, NativeName(file), &error);
+  ASSERT_TRUE(lines) << error;
+  std::size_t count = 0;
+  std::string_view line;
+  while (lines->Next(line)) ++count;
+  EXPECT_EQ(lines->error(), "");
+  EXPECT_EQ(count, 1 + kRows + kRows / 2);
+  EXPECT_LE(lines->LargestBuffer(), 2 * OwnFileLines::kChunk);
 }
