@@ -179,6 +179,17 @@ std::optional<Header> ParseHeader(std::string_view line, std::string* reason) {
   return h;
 }
 
+// The header's fields a run and its summary both hold.
+template <class RunOrSummary>
+void CopyHeader(const Header& h, RunOrSummary& out) {
+  out.id = h.id;
+  out.time = h.time;
+  out.unixTime = h.unix;
+  out.frontend = h.frontend;
+  out.rule = h.rule;
+  out.undoes = h.undoes;
+}
+
 struct EndRecord {
   std::uint64_t rows = 0, renamed = 0, failed = 0;
   RunEnd end = RunEnd::Complete;
@@ -223,14 +234,9 @@ std::optional<JournalRun> ParseRun(std::string_view text, const NativePath& file
   if (!header) return std::nullopt;
   if (header->id != expectedId) return fail("id does not match the file name");
   JournalRun run;
-  run.id = header->id;
+  CopyHeader(*header, run);
   run.file = file;
-  run.time = header->time;
-  run.unixTime = header->unix;
   run.version = header->version;
-  run.frontend = header->frontend;
-  run.rule = header->rule;
-  run.undoes = header->undoes;
   bool ended = false;
   for (std::size_t n = 1; n < lines.size(); ++n) {
     const std::string where = "line " + std::to_string(n + 1) + ": ";
@@ -322,13 +328,8 @@ std::optional<RunSummary> QuickSummary(const OwnFileText& text, const NativePath
   const auto first = ParseJsonRecord(headLines[1]);
   if (!end || !first) return std::nullopt;
   RunSummary s;
-  s.id = header->id;
+  CopyHeader(*header, s);
   s.file = file;
-  s.time = header->time;
-  s.unixTime = header->unix;
-  s.frontend = header->frontend;
-  s.rule = header->rule;
-  s.undoes = header->undoes;
   s.end = end->end;
   s.rows = end->rows;
   s.renamed = end->renamed;

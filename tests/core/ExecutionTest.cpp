@@ -148,8 +148,10 @@ TEST(ExecuteScripted, FailedCopyStillRenamesAndRefusalsFailTheRow) {
   EXPECT_EQ(q[1].Result, RowResult::Failed);
   EXPECT_EQ(q[1].OriginalName, "b.txt");
   EXPECT_TRUE(fs.IsFile("/d/x.txt"_native));
-  EXPECT_TRUE(fs.IsFile("/d/b~bak.txt"_native));
   EXPECT_TRUE(fs.IsFile("/d/b.txt"_native));
+  // The refused rename keeps no backup made for it.
+  EXPECT_FALSE(fs.IsFile("/d/b~bak.txt"_native));
+  EXPECT_NE(std::find(fs.log.begin(), fs.log.end(), "remove /d/b~bak.txt"), fs.log.end());
 }
 
 TEST(ExecuteScripted, TargetTakenMeanwhileFailsAndAnEarlierRowCanFreeAName) {

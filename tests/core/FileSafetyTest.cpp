@@ -12,6 +12,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -251,40 +252,51 @@ TEST(FileSafety, NoRewriteWithoutItsBackup) {
   TempDir d;
   PosixFileSystem fs;
   const std::string longBase(250, 'n');  // "~bak" makes it too long
-  struct Case {
-    const char* what;
-    std::string name, backupName;
-    std::function<void()> block;
-  } cases[] = {
-      {"taken by a directory", "a.txt", "a~bak.txt", [&] { d.MakeDir("a~bak.txt"); }},
-      {"taken by a link", "b.txt", "b~bak.txt",
-       [&] { ASSERT_EQ(::symlink("elsewhere", (d / "b~bak.txt").c_str()), 0); }},
-      {"too long", longBase + ".txt", "", [] {}},
-  };
-  for (auto& c : cases) {
-    d.WriteFile(c.name, "a\n");
-    c.block();
-    RenameQueue q = {QueueRow(d.path(), c.name, "")};
-    const auto error = ReplaceInFiles(q, {{"a", "b"}}, true, fs, kNoDirs, nullptr);
-    ASSERT_TRUE(error) << c.what;
-    EXPECT_NE(error->find(G("无法备份文件")), std::string::npos) << c.what;
-    EXPECT_EQ(d.ReadFile(c.name), "a\n") << c.what;
-  }
+  d.WriteFile(longBase + ".txt", "a\n");
+  RenameQueue q = {QueueRow(d.path(), longBase + ".txt", "")};
+  const auto error = ReplaceInFiles(q, {{"a", "b"}}, true, fs, kNoDirs, nullptr);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find(G("无法备份文件")), std::string::npos);
+  EXPECT_EQ(d.ReadFile(longBase + ".txt"), "a\n");
+  // A backup name taken by anything (an older backup, a directory, a link)
+  // stays; the backup goes to the first free number, and a note names it.
+  d.WriteFile("a.txt", "a\n");
+  d.WriteFile("a~bak.txt", "older backup");
+  d.MakeDir("a~bak2.txt");
+  ASSERT_EQ(::symlink("elsewhere", (d / "a~bak3.txt").c_str()), 0);
+  ::utimensat(AT_FDCWD, (d / "a.txt").c_str(), std::array<timespec, 2>{{{1000, 0}, {1000, 0}}}.data(), 0);
+  std::vector<ContentNote> notes;
+  q = {QueueRow(d.path(), "a.txt", "")};
+  ASSERT_FALSE(ReplaceInFiles(q, {{"a", "b"}}, true, fs, kNoDirs, nullptr, &notes));
+  EXPECT_EQ(d.ReadFile("a.txt"), "b\n");
+  EXPECT_EQ(d.ReadFile("a~bak.txt"), "older backup");
+  EXPECT_EQ(d.ReadFile("a~bak4.txt"), "a\n");
+  EXPECT_EQ(StatOf(d / "a~bak4.txt").st_mtim.tv_sec, 1000);  // dated as its content
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].text, G("已备份为：") + d.path() + "/a~bak4.txt");
+  ::unlink((d / "a~bak3.txt").c_str());
+  ::rmdir((d / "a~bak2.txt").c_str());
+  ::unlink((d / "a~bak4.txt").c_str());
+  d.WriteFile("a.txt", "a\n");
   // The command line ends with exit 1 and says why.
   d.WriteFile("old.lst", "a\n");
   d.WriteFile("new.lst", "b\n");
   std::ostringstream out, err;
   const NativePath cwd = fs.CurrentDirectory();
   fs.SetCurrentDirectory(d.native());
-  EXPECT_EQ(RunCli({"content", "--old-list", "old.lst", "--new-list", "new.lst", "--apply", "--backup", "a.txt"},
+  EXPECT_EQ(RunCli({"content", "--old-list", "old.lst", "--new-list", "new.lst", "--apply", "--backup",
+                    longBase + ".txt"},
                    fs, out, err), 1);
   EXPECT_NE(err.str().find("无法备份文件"), std::string::npos) << err.str();
   // A rename goes ahead without its backup, and stderr names it.
   std::ostringstream out2, err2;
-  EXPECT_EQ(RunCli({"replace", "--find", "a", "--with", "c", "--apply", "--backup", "a.txt"}, fs, out2, err2), 0);
+  EXPECT_EQ(RunCli({"replace", "--find", longBase, "--with", "m", "--apply", "--backup", longBase + ".txt"}, fs,
+                   out2, err2),
+            0);
   fs.SetCurrentDirectory(cwd);
-  EXPECT_EQ(d.ReadFile("c.txt"), "a\n");
-  EXPECT_NE(err2.str().find("备份失败：" + d.path() + "/a~bak.txt"), std::string::npos) << err2.str() << out2.str();
+  EXPECT_EQ(d.ReadFile("m.txt"), "a\n");
+  EXPECT_NE(err2.str().find("备份失败：" + d.path() + "/" + longBase + "~bak.txt"), std::string::npos)
+      << err2.str() << out2.str();
 }
 
 TEST(FileSafety, SpecialFilesAreSkippedNeverReadOrReplaced) {
