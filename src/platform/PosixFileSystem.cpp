@@ -99,6 +99,7 @@ bool CopyRange(int in, std::uint64_t offset, std::uint64_t length, int out) {
       const std::size_t want = length < sizeof buffer ? static_cast<std::size_t>(length) : sizeof buffer;
       const ssize_t r = ::pread(in, buffer, want, off);
       if (r < 0 && errno == EINTR) continue;
+      if (r == 0) errno = EIO;  // the original got shorter meanwhile
       if (r <= 0) return false;
       if (!WriteAll(out, buffer, static_cast<std::size_t>(r))) return false;
       off += r;
@@ -264,6 +265,8 @@ bool SkippableAttribute(const char* key) {
   return std::strncmp(key, "trusted.", 8) == 0 || std::strncmp(key, "security.", 9) == 0;
 }
 
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
 // Owner, group, mode and extended attributes of `st`/`from` onto `to`.
 // Set-ID bits stay only when owner and group do.
 FileStatus CopyAttributes(int from, const struct stat& st, int to) {
@@ -292,9 +295,20 @@ FileStatus CopyAttributes(int from, const struct stat& st, int to) {
         !SkippableAttribute(key))
       return FromErrno(errno);
   }
-  // Setting an ACL may have cleared set-ID bits the mode asks for; the ACL
-  // itself leaves the permission bits as the original's.
-  if ((mode & (S_ISUID | S_ISGID)) != 0 && ::fchmod(to, mode) != 0) return FromErrno(errno);
+  // A new file in a directory with a default ACL got that directory's
+  // entries: without an ACL of its own, the original's access is its mode
+  // alone, and so must the copy's be.
+  bool resetMode = (mode & (S_ISUID | S_ISGID)) != 0;
+  if (::fgetxattr(from, kAccessAcl, nullptr, 0) < 0) {
+    if (errno != ENODATA && errno != ENOTSUP) return FromErrno(errno);
+    if (::fremovexattr(to, kAccessAcl) == 0)
+      resetMode = true;
+    else if (errno != ENODATA && errno != ENOTSUP)
+      return FromErrno(errno);
+  }
+  // Setting or removing an ACL may have changed the permission bits or
+  // cleared set-ID bits the mode asks for.
+  if (resetMode && ::fchmod(to, mode) != 0) return FromErrno(errno);
   return FileStatus::Done;
 }
 

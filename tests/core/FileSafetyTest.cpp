@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -426,6 +427,56 @@ TEST(FileSafety, RewritesKeepOwnerGroupAttributesAndAcl) {
     ASSERT_GT(m, 0);
     got.resize(static_cast<std::size_t>(m));
     EXPECT_EQ(got, acl);
+  }
+}
+
+TEST(FileSafety, RewritesAndBackupsTakeNoAccessFromTheDirectorysDefaultAcl) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("plain.txt", "a\n", 0640);
+  // The directory hands user 65534 read and write to every new file.
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const auto aclOf = [](std::initializer_list<Entry> entries) {
+    std::string acl(4, '\0');
+    const std::uint32_t version = 2;
+    std::memcpy(acl.data(), &version, 4);
+    for (const Entry& e : entries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return acl;
+  };
+  const std::string inherited = aclOf({{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}});
+  if (::setxattr(d.path().c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+    GTEST_SKIP() << "the volume holds no ACLs";
+  // A file with an ACL of its own, set after the default took effect.
+  d.WriteFile("own.txt", "a\n", 0640);
+  const std::string own = aclOf({{0x01, 6, ~0u}, {0x02, 4, kNobody}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}});
+  ASSERT_EQ(::setxattr((d / "own.txt").c_str(), "system.posix_acl_access", own.data(), own.size(), 0), 0);
+  const auto accessAcl = [&](const std::string& name) -> std::optional<std::string> {
+    std::string got(256, '\0');
+    const ssize_t m = ::getxattr((d / name).c_str(), "system.posix_acl_access", got.data(), got.size());
+    if (m < 0) return std::nullopt;
+    got.resize(static_cast<std::size_t>(m));
+    return got;
+  };
+  const mode_t plainMode = StatOf(d / "plain.txt").st_mode, ownMode = StatOf(d / "own.txt").st_mode;
+  for (const bool unnamed : {true, false}) {
+    fs.unnamedTemporaries = unnamed;
+    RenameQueue q = {QueueRow(d.path(), "plain.txt", ""), QueueRow(d.path(), "own.txt", "")};
+    const std::vector<Pair> pairs = {unnamed ? Pair{"a", "b"} : Pair{"b", "a"}};
+    ASSERT_FALSE(ReplaceInFiles(q, pairs, true, fs, kNoDirs, nullptr)) << unnamed;
+    EXPECT_EQ(d.ReadFile("plain.txt"), unnamed ? "b\n" : "a\n");
+    for (const char* name : {"plain.txt", "plain~bak.txt"}) {
+      EXPECT_FALSE(accessAcl(name)) << name << unnamed;
+      EXPECT_EQ(StatOf(d / name).st_mode, plainMode) << name << unnamed;
+    }
+    for (const char* name : {"own.txt", "own~bak.txt"}) {
+      EXPECT_EQ(accessAcl(name), own) << name << unnamed;
+      EXPECT_EQ(StatOf(d / name).st_mode, ownMode) << name << unnamed;
+    }
+    ::unlink((d / "plain~bak.txt").c_str());
+    ::unlink((d / "own~bak.txt").c_str());
   }
 }
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,6 +271,25 @@ TEST_F(JournalTest, ARenameThatCannotBeJournaledDoesNotHappen) {
   EXPECT_EQ(q[0].Result, RowResult::Failed);
   EXPECT_TRUE(d.Exists("a"));
   EXPECT_FALSE(d.Exists("b"));
+}
+
+TEST_F(JournalTest, FinishFailsWhenTheEndRecordCannotBeWritten) {
+  auto j = Begin(fs_);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The file may grow no further: the end record finds no room.
+    struct stat st;
+    if (::stat(j->FilePath().c_str(), &st) != 0) ::_exit(2);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(st.st_size), static_cast<rlim_t>(st.st_size)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    ::_exit(j->Finish() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(j->Finish());  // here the end record went in
 }
 
 TEST_F(JournalTest, RenameByListIsJournaledWithItsBackups) {
