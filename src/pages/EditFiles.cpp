@@ -38,6 +38,7 @@ EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, 
   if (!file) return {EditOutcome::Failed, texts::CannotRead(shown)};
   bool opened = false, office = false;
   std::optional<FileStatus> backupFailed;
+  Bytes backupNote;  // a backup under another name than the usual one
   const FileStatus s = fs.RewriteFile(*file, [&](RewriteIo& io) {
     opened = true;
     const auto head = io.Read();
@@ -50,7 +51,9 @@ EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, 
     return RangeEditFile(
         io, options,
         [&] {
-          backupFailed = BackupQueueItem(fs, backup, row);
+          const Backup made = BackupQueueItem(fs, backup, row);
+          backupFailed = made.failed;
+          backupNote = made.Note();
           return backupFailed ? FileStatus::Failed : FileStatus::Done;
         },
         choice);
@@ -59,7 +62,7 @@ EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, 
     return {EditOutcome::Failed,
             WithReason(GbText("无法备份文件 \"") + shown + GbText("\"，未改写"), *backupFailed)};
   switch (s) {
-    case FileStatus::Done: return {EditOutcome::Edited, {}};
+    case FileStatus::Done: return {EditOutcome::Edited, backupNote};
     case FileStatus::Unchanged: return {EditOutcome::Unchanged, {}};
     case FileStatus::Directory: return {EditOutcome::Skipped, {}};
     case FileStatus::NotText:

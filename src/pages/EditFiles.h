@@ -26,7 +26,7 @@ enum class EditOutcome {
 };
 struct EditResult {
   EditOutcome outcome = EditOutcome::Unchanged;
-  Bytes note;  // why it was skipped or failed, naming the file (GB18030)
+  Bytes note;  // why it was skipped or failed, or where its backup went when the usual name was taken (GB18030)
 };
 
 // Edits one file (its native path) atomically with RangeEditFile, after a

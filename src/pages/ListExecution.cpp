@@ -31,9 +31,11 @@ ExecutionReport RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldLi
     const auto paths = RenamePaths(dir, from, to);
     RenameStatus status = RenameStatus::InvalidName;
     if (paths) {
-      if (const auto failed = BackupQueueItem(fs, backup, row, observer))
-        report.failedBackups.push_back({i, BackupName(row), *failed});
+      const Backup made = BackupQueueItem(fs, backup, row);
+      if (made.failed) report.failedBackups.push_back({i, made.name, *made.failed});
       status = ObservedRename(fs, *paths, observer);
+      SettleBackup(fs, made, status, observer);
+      if (status == RenameStatus::Done && !made.Note().empty()) report.backupNotes.emplace_back(i, made.Note());
       if (status == RenameStatus::Stranded) report.stranded.emplace_back(i, CaseDetourPath(paths->first));
     }
     if (status == RenameStatus::Done) {
@@ -75,19 +77,23 @@ std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<
 
     bool opened = false;
     std::optional<FileStatus> backupFailed;
+    Bytes backupNote;  // a backup under another name than the usual one
     EncodingDecider::Choice choice;
     const FileStatus s = fs.RewriteFile(*file, [&](RewriteIo& io) {
       opened = true;
       return ReplaceInFile(
           io, pairs,
           [&] {
-            backupFailed = BackupQueueItem(fs, backup, row);
+            const Backup made = BackupQueueItem(fs, backup, row);
+            backupFailed = made.failed;
+            backupNote = made.Note();
             return backupFailed ? FileStatus::Failed : FileStatus::Done;
           },
           &choice);
     });
     if (backupFailed)
       return WithReason(GbText("无法备份文件 \"") + shown + GbText("\"，未改写"), *backupFailed);
+    if (!backupNote.empty() && notes) notes->push_back({i, backupNote});
     switch (s) {
       case FileStatus::Done:
       case FileStatus::Unchanged:

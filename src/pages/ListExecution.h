@@ -24,7 +24,8 @@ ExecutionReport RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldLi
                              const RowGate& beforeRow = {});
 
 // Something a content run tells about one row without stopping: a file
-// skipped as not regular, or read in an encoding that was a close call.
+// skipped as not regular, read in an encoding that was a close call, or
+// backed up under a numbered name.
 struct ContentNote {
   std::size_t row;
   Bytes text;

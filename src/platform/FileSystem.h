@@ -229,6 +229,13 @@ class FileSystem {
   // regular file is refused without being opened for reading.
   virtual FileStatus CopyNoOverwrite(const NativePath& from, const NativePath& to) = 0;
 
+  // Removes a file a run made itself (a backup whose rename did not
+  // happen); never a directory. False when it could not.
+  virtual bool RemoveFile(const NativePath& path) {
+    (void)path;
+    return false;
+  }
+
   // A whole regular file; nullopt for anything else or when unreadable.
   virtual std::optional<std::string> ReadFile(const NativePath& path) = 0;
   // A file the user named as input (a list): a regular file as ReadFile

@@ -99,6 +99,7 @@ bool CopyRange(int in, std::uint64_t offset, std::uint64_t length, int out) {
       const std::size_t want = length < sizeof buffer ? static_cast<std::size_t>(length) : sizeof buffer;
       const ssize_t r = ::pread(in, buffer, want, off);
       if (r < 0 && errno == EINTR) continue;
+      if (r == 0) errno = EIO;  // the original got shorter meanwhile
       if (r <= 0) return false;
       if (!WriteAll(out, buffer, static_cast<std::size_t>(r))) return false;
       off += r;
@@ -206,6 +207,28 @@ struct Temporary {
   void Keep() { name.clear(); }
 };
 
+// Tries fresh temporary names for `forName` until `take` (which sets errno
+// when it returns false) gets one, which goes to `taken`; a name taken
+// already is tried again under another, one too long for the volume in
+// the short form.
+template <class Take>
+FileStatus TakeTemporaryName(const std::string& forName, std::string& taken, const Take& take) {
+  bool shortForm = false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName(forName, shortForm);
+    if (take(name)) {
+      taken = std::move(name);
+      return FileStatus::Done;
+    }
+    if (errno == ENAMETOOLONG && !shortForm) {
+      shortForm = true;
+      continue;
+    }
+    if (errno != EEXIST) return FromErrno(errno);
+  }
+  return FileStatus::Failed;
+}
+
 FileStatus MakeTemporary(int dir, const std::string& forName, bool unnamed, Temporary& t) {
   t.dir = dir;
   if (unnamed && ProcFdUsable()) {
@@ -218,43 +241,22 @@ FileStatus MakeTemporary(int dir, const std::string& forName, bool unnamed, Temp
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
       return FromErrno(errno);
   }
-  bool shortForm = false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryName(forName, shortForm);
+  return TakeTemporaryName(forName, t.name, [&](const std::string& name) {
     const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      t.fd.Reset(fd);
-      t.name = std::move(name);
-      ::flock(fd, LOCK_EX);
-      return FileStatus::Done;
-    }
-    if (errno == ENAMETOOLONG && !shortForm) {
-      shortForm = true;
-      continue;
-    }
-    if (errno != EEXIST) return FromErrno(errno);
-  }
-  return FileStatus::Failed;
+    if (fd < 0) return false;
+    t.fd.Reset(fd);
+    ::flock(fd, LOCK_EX);
+    return true;
+  });
 }
 
 // Gives an unnamed temporary a name of its own.
 FileStatus NameTemporary(Temporary& t, const std::string& forName) {
   if (!t.name.empty()) return FileStatus::Done;
   const std::string self = "/proc/self/fd/" + std::to_string(t.fd.fd);
-  bool shortForm = false;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryName(forName, shortForm);
-    if (::linkat(AT_FDCWD, self.c_str(), t.dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      t.name = std::move(name);
-      return FileStatus::Done;
-    }
-    if (errno == ENAMETOOLONG && !shortForm) {
-      shortForm = true;
-      continue;
-    }
-    if (errno != EEXIST) return FromErrno(errno);
-  }
-  return FileStatus::Failed;
+  return TakeTemporaryName(forName, t.name, [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), t.dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
 }
 
 bool SkippableAttribute(const char* key) {
@@ -262,6 +264,8 @@ bool SkippableAttribute(const char* key) {
   // on without them, as cp -p does.
   return std::strncmp(key, "trusted.", 8) == 0 || std::strncmp(key, "security.", 9) == 0;
 }
+
+constexpr const char* kAccessAcl = "system.posix_acl_access";
 
 // Owner, group, mode and extended attributes of `st`/`from` onto `to`.
 // Set-ID bits stay only when owner and group do.
@@ -291,9 +295,20 @@ FileStatus CopyAttributes(int from, const struct stat& st, int to) {
         !SkippableAttribute(key))
       return FromErrno(errno);
   }
-  // Setting an ACL may have cleared set-ID bits the mode asks for; the ACL
-  // itself leaves the permission bits as the original's.
-  if ((mode & (S_ISUID | S_ISGID)) != 0 && ::fchmod(to, mode) != 0) return FromErrno(errno);
+  // A new file in a directory with a default ACL got that directory's
+  // entries: without an ACL of its own, the original's access is its mode
+  // alone, and so must the copy's be.
+  bool resetMode = (mode & (S_ISUID | S_ISGID)) != 0;
+  if (::fgetxattr(from, kAccessAcl, nullptr, 0) < 0) {
+    if (errno != ENODATA && errno != ENOTSUP) return FromErrno(errno);
+    if (::fremovexattr(to, kAccessAcl) == 0)
+      resetMode = true;
+    else if (errno != ENODATA && errno != ENOTSUP)
+      return FromErrno(errno);
+  }
+  // Setting or removing an ACL may have changed the permission bits or
+  // cleared set-ID bits the mode asks for.
+  if (resetMode && ::fchmod(to, mode) != 0) return FromErrno(errno);
   return FileStatus::Done;
 }
 
@@ -794,6 +809,9 @@ FileStatus PosixFileSystem::CopyNoOverwrite(const NativePath& nativeFrom, const 
   if (!CopyRange(o.file.fd, 0, static_cast<std::uint64_t>(o.st.st_size), temp.fd.fd)) return FromErrno(errno);
   s = CopyAttributes(o.file.fd, o.st, temp.fd.fd);
   if (s != FileStatus::Done) return s;
+  // A copy that looks as old as its original: a backup dates its content.
+  const timespec times[2] = {o.st.st_atim, o.st.st_mtim};
+  if (::futimens(temp.fd.fd, times) != 0) return FromErrno(errno);
   if (::fsync(temp.fd.fd) != 0) return FromErrno(errno);
 
   // Only a complete copy that is on disk takes the name, and never from
@@ -810,6 +828,8 @@ FileStatus PosixFileSystem::CopyNoOverwrite(const NativePath& nativeFrom, const 
   }
   return FileStatus::Done;
 }
+
+bool PosixFileSystem::RemoveFile(const NativePath& path) { return ::unlink(path.c_str()) == 0; }
 
 std::optional<std::string> PosixFileSystem::ReadFile(const NativePath& nativePath) {
   const std::string& path = nativePath.bytes();

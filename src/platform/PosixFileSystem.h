@@ -45,6 +45,7 @@ class PosixFileSystem : public FileSystem {
   // Each call is its own system calls; the kept listings have their lock.
   bool ConcurrentCalls() const override { return concurrentCalls; }
   FileStatus CopyNoOverwrite(const NativePath& from, const NativePath& to) override;
+  bool RemoveFile(const NativePath& path) override;
   std::optional<std::string> ReadFile(const NativePath& path) override;
   std::optional<std::string> ReadInput(const NativePath& path, std::size_t maxBytes) override;
   std::optional<Prefix> ReadPrefix(const NativePath& path, std::size_t maxBytes) override;

@@ -1,45 +1,77 @@
 #include "run/Execution.h"
 
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <string_view>
+#include <system_error>
 
-#include "platform/CoarseClock.h"
 #include "platform/NameSet.h"
+#include "run/IdentitySettling.h"
 #include "run/ListedEntries.h"
+#include "run/NameFilters.h"
+#include "run/RenameWorker.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
 
 namespace ulmaro {
 
-Bytes BackupName(const QueueItem& row) {
+Bytes BackupName(const QueueItem& row, unsigned number) {
   return row.Path + "/" + RemoveFileExt(row.OriginalName) + "~bak" +
-         ExtractFileExt(row.OriginalName);
+         (number > 1 ? std::to_string(number) : std::string()) + ExtractFileExt(row.OriginalName);
 }
 
-std::optional<FileStatus> BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row,
-                                          RunObserver* observer) {
-  if (!backup) return std::nullopt;
+Bytes Backup::Note() const {
+  return made.empty() || number == 1 ? Bytes() : GbText("已备份为：") + name;
+}
+
+namespace {
+// Numbered backup names tried before a backup fails as taken.
+constexpr unsigned kBackupNumbers = 1000;
+}  // namespace
+
+Backup BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row) {
+  Backup b;
+  b.name = BackupName(row);
+  if (!backup) return b;
   const auto from = NativePathOf(row);
-  const auto to = GbToNative(BackupName(row));
-  if (!from) return FileStatus::Missing;
-  if (!to) return FileStatus::NameTooLong;
-  const FileStatus s = fs.CopyNoOverwrite(*from, *to);
-  if (s == FileStatus::Done && observer) observer->BackupMade(*from, *to);
-  switch (s) {
-    case FileStatus::Done:
-    case FileStatus::Exists:
-    case FileStatus::Directory:
-    case FileStatus::Missing: return std::nullopt;
-    default: return s;
+  if (!from) {
+    b.failed = FileStatus::Missing;
+    return b;
   }
+  b.from = *from;
+  for (unsigned number = 1; number <= kBackupNumbers; ++number) {
+    const Bytes name = number == 1 ? b.name : BackupName(row, number);
+    const auto to = GbToNative(name);
+    if (!to) {
+      b.failed = FileStatus::NameTooLong;
+      return b;
+    }
+    // A name taken by anything is passed over; the copy itself never
+    // replaces one taken meanwhile (Exists: the next number).
+    if (fs.Exists(*to)) continue;
+    const FileStatus s = fs.CopyNoOverwrite(*from, *to);
+    if (s == FileStatus::Exists) continue;
+    if (s == FileStatus::Done) {
+      b.made = *to;
+      b.name = name;
+      b.number = number;
+    } else if (s != FileStatus::Directory && s != FileStatus::Missing) {
+      b.failed = s;
+    }
+    return b;
+  }
+  b.failed = FileStatus::Exists;
+  return b;
+}
+
+void SettleBackup(FileSystem& fs, const Backup& made, RenameStatus rename, RunObserver* observer) {
+  if (made.made.empty()) return;
+  if (rename != RenameStatus::Done) {
+    fs.RemoveFile(made.made);
+    return;
+  }
+  if (observer) observer->BackupMade(made.from, made.made);
 }
 
 std::vector<Bytes> ExecutionReport::Lines(const RenameQueue& queue) const {
@@ -47,6 +79,7 @@ std::vector<Bytes> ExecutionReport::Lines(const RenameQueue& queue) const {
   for (const FailedBackup& b : failedBackups)
     out.push_back(GbText("备份失败：") + b.backupName + GbText("（") + GbText(FileStatusText(b.reason)) +
                   GbText("）"));
+  for (const auto& [row, note] : backupNotes) out.push_back(note);
   for (const auto& [row, where] : stranded) {
     bool exact;
     out.push_back(GbText("改名未完成，") + queue[row].Path + "/" + queue[row].OriginalName +
@@ -114,147 +147,278 @@ std::optional<NativeZView> NativeText(const Bytes& gb, std::deque<NativePath>& s
   return NativeZView(store.emplace_back(std::move(*native)));
 }
 
-// Rows a journal hears of at once: one write for them all, while a kill
-// still finds each intent recorded before its rename.
-constexpr std::size_t kAnnounced = 512;
+std::uint64_t HashOf(NativeView name) { return NameHash(name.bytes()); }
 
 // From this many rows in one directory on, one listing of it gives the
 // journal the identities of their entries, instead of a look at each.
 constexpr std::size_t kListedRun = 64;
-
-// Plans announced and handed over ahead of the one being worked through:
-// the worker has work while the run catches up.
-constexpr std::size_t kPlansInFlight = 4;
 
 // Below this many renames, a plan made while nothing is being renamed is
 // renamed on the run's own thread: handing it over would cost more than it
 // hides (a chain of renames comes one row per plan).
 constexpr std::size_t kHandOver = 32;
 
-// Tries renames handed over by a run, in order, on a thread of its own,
-// while the run records and reports those done and announces the next:
-// the system's renames and the run's own work overlap. The run fills job
-// slots, publishes them, and waits for each outcome in order; at most
-// kCapacity jobs are published and not yet waited for.
-class RenameWorker {
+// One row of a plan: its names, when it may be renamed at all (not refused).
+struct PlannedRow {
+  NativeZView from, to;
+  bool renamable = false;
+  std::uint64_t job = 0;  // its job, when handed over
+};
+
+// Rows [start, end()) of one directory, announced to the observer together.
+struct Plan {
+  std::size_t start = 0;
+  std::vector<PlannedRow> rows;
+  std::deque<NativePath> store;  // converted names the views hold
+  PlanNames names;               // the names its rows rename from or to
+  bool vetoed = false, handedOver = false;
+  std::size_t end() const { return start + rows.size(); }
+};
+
+// One execution of a queue: rows are planned in runs of one directory,
+// announced to the observer a plan at a time, renamed (here or on the
+// worker) and their outcomes written into the queue.
+class QueueRun {
  public:
-  static constexpr std::size_t kCapacity = kPlansInFlight * kAnnounced;
-  struct Job {
-    std::size_t row = 0;
-    DirectoryRenamer* renamer = nullptr;
-    NativeZView from, to;
-    RenameStatus status = RenameStatus::Failed;
-  };
-
-  explicit RenameWorker(const RowGate& gate) : gate_(gate), jobs_(kCapacity), thread_([this] { Run(); }) {}
-  ~RenameWorker() {
-    quit_.store(true, std::memory_order_relaxed);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
+  QueueRun(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
+           RunObserver* observer, const RowGate& beforeRow, const KnownIdentity& knownId)
+      : queue_(queue), n_(queue.size()), backup_(backup), fs_(fs), progress_(progress),
+        observer_(observer), beforeRow_(beforeRow), knownId_(knownId),
+        given_(observer ? n_ : 0) {
+    // With a journal to keep and no copies to make, the renames run on a
+    // thread of their own where the file system allows it.
+    if (observer_ && !backup_ && n_ > 0 && fs_.ConcurrentCalls()) {
+      try {
+        worker_.emplace(beforeRow_);
+      } catch (const std::system_error&) {
+        // No thread to spare: the run renames on its own.
+      }
     }
-    more_.notify_one();
-    thread_.join();
   }
 
-  // Job `j`'s slot, for the run to fill before publishing it.
-  Job& Slot(std::uint64_t j) { return jobs_[j % kCapacity]; }
-  // Jobs below `end` are filled and may be tried.
-  void Publish(std::uint64_t end) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      published_ = end;
+  ExecutionReport Run() {
+    for (std::size_t i = 0; i < n_; ++i) {
+      // The gate is asked where the rename is tried: here, or on the worker.
+      const bool handed = inFlight_ > 0 && plans_[current_].handedOver;
+      if (!handed && beforeRow_ && !beforeRow_(i)) {
+        report_.stopped = true;
+        break;
+      }
+      if (i == planned_) StartPlan(i);
+      PlanAhead();
+      const Plan& plan = plans_[current_];
+      const auto status = RenameRow(i, plan.rows[i - plan.start], plan);
+      if (!status) {
+        report_.stopped = true;
+        break;
+      }
+      RecordOutcome(i, *status);
+      if (i + 1 == plan.end()) EndPlan();
     }
-    more_.notify_one();
+    return std::move(report_);
   }
-  // Waits until job `j` is tried; false when the gate stopped the run
-  // before it (it stays untried, as do all after it). What a job threw is
-  // thrown here, for the job that threw it.
-  bool Wait(std::uint64_t j) {
-    if (j < seen_) return true;
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (tried_ <= j && !stopped_) {
-      // Woken for a batch rather than each row (or after a while, on a
-      // slow volume): the run handles a batch at once while the worker
-      // goes on.
-      wanted_ = std::min(j + kWakeFor, published_);
-      done_.wait(lock, [&] { return (tried_ > j && (tried_ >= wanted_ || late_)) || stopped_; });
-    }
-    seen_ = tried_;
-    if (tried_ <= j && failure_) std::rethrow_exception(failure_);
-    return tried_ > j;
-  }
-  // Whether the worker stopped (the gate, or a job that threw).
-  bool Stopped() const { return stoppedFlag_.load(std::memory_order_relaxed); }
 
  private:
-  // Outcomes are published in groups: the run seldom needs each at once.
-  static constexpr std::uint64_t kPublishEvery = 32;
-  static constexpr std::uint64_t kWakeFor = kAnnounced;
-  // Renames that take long (a network volume) are told at least this often,
-  // so that the report and the journal keep up.
-  static constexpr std::int64_t kPublishAfterMs = 20;
+  Plan& InFlight(std::size_t k) { return plans_[(current_ + k) % kPlansInFlight]; }
 
-  void Run() {
-    std::uint64_t j = 0;
-    std::exception_ptr failure;
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (true) {
-      more_.wait(lock, [&] { return j < published_ || quit_.load(std::memory_order_relaxed); });
-      if (quit_.load(std::memory_order_relaxed)) return;
-      const std::uint64_t end = published_;
-      lock.unlock();
-      bool stop = false;
-      std::int64_t published = CoarseMilliseconds();
-      while (j < end) {
-        Job& job = Slot(j);
-        try {
-          if (quit_.load(std::memory_order_relaxed) || (gate_ && !gate_(job.row))) {
-            stop = true;
-            break;
-          }
-          job.status = job.renamer->Rename(job.from, job.to);
-        } catch (...) {
-          failure = std::current_exception();  // the row counts as untried
-          stop = true;
-          break;
-        }
-        ++j;
-        const std::int64_t now = CoarseMilliseconds();
-        const bool late = now - published >= kPublishAfterMs;
-        if ((j % kPublishEvery == 0 || late) && j < end) {
-          bool wake;
-          {
-            std::lock_guard<std::mutex> publishing(mutex_);
-            tried_ = j;
-            late_ = late;
-            wake = tried_ >= wanted_ || late;
-          }
-          if (wake) done_.notify_one();
-          published = now;
-        }
-      }
-      lock.lock();
-      tried_ = j;
-      stopped_ = stop;
-      failure_ = failure;
-      stoppedFlag_.store(stop, std::memory_order_relaxed);
-      done_.notify_one();
-      if (stop) return;
+  // Every earlier plan is done: the next one starts at row `i`.
+  void StartPlan(std::size_t i) {
+    if (!runPath_ || queue_[i].Path != *runPath_) StartDirectory(i);
+    MakePlan(i, plans_[current_]);
+    inFlight_ = 1;
+  }
+
+  void EndPlan() {
+    current_ = (current_ + 1) % kPlansInFlight;
+    --inFlight_;
+    aheadWaits_ = false;
+  }
+
+  // Rows of one directory come in runs: the directory is converted and
+  // opened once for the whole run (no row renames its own directory, so the
+  // handle names the same one its path would).
+  void StartDirectory(std::size_t i) {
+    const QueueItem& row = queue_[i];
+    runPath_ = &row.Path;
+    dir_ = GbToNative(row.Path);
+    renamer_.reset();
+    useListing_ = false;
+    if (observer_ && !knownId_ && dir_) {
+      std::size_t run = 1;
+      while (run < kListedRun && i + run < n_ && queue_[i + run].Path == row.Path) ++run;
+      useListing_ = run == kListedRun && listed_.Load(fs_, *dir_);
+      if (!useListing_) listed_.Clear();
     }
   }
 
-  const RowGate& gate_;
-  std::vector<Job> jobs_;
-  std::mutex mutex_;
-  std::condition_variable more_, done_;
-  std::uint64_t published_ = 0, tried_ = 0;  // under mutex_
-  std::uint64_t wanted_ = 0;                  // under mutex_: what the run waits for
-  bool stopped_ = false, late_ = false;      // under mutex_
-  std::exception_ptr failure_;                // under mutex_
-  std::atomic<bool> stoppedFlag_{false};
-  std::atomic<bool> quit_{false};
-  std::uint64_t seen_ = 0;  // the run's own copy of tried_
-  std::thread thread_;      // last: starts once the rest is ready
+  // Later plans are announced while the current one is renamed, if their
+  // rows need nothing those in flight do.
+  void PlanAhead() {
+    while (worker_ && inFlight_ < kPlansInFlight && InFlight(inFlight_ - 1).handedOver && !aheadWaits_ &&
+           planned_ < n_ && queue_[planned_].Path == *runPath_ && !worker_->Stopped()) {
+      if (MakePlan(planned_, InFlight(inFlight_)))
+        ++inFlight_;
+      else
+        aheadWaits_ = true;
+    }
+  }
+
+  // The intent of renaming row `k`, with the identity of its entry when
+  // the caller or a listing knows it. `fromHash` and `toHash` are the
+  // names' HashOf.
+  RenameIntent IntentOf(std::size_t k, const PlannedRow& p, std::uint64_t fromHash, std::uint64_t toHash) {
+    RenameIntent in{*dir_, p.from, p.to, std::nullopt};
+    if (knownId_ || useListing_) {
+      // An identity read before the run is right for a row only while no
+      // earlier row renamed another entry to its name (a chain: a→b, then
+      // b→c).
+      if (!given_.MayHold(fromHash)) {
+        if (knownId_) {
+          in.id = knownId_(k);
+        } else if (const DirEntry* e = listed_.Find(p.from, fromHash)) {
+          // Not listed: a volume that ignores case may rename it all the
+          // same, and the journal looks.
+          if (const auto id = listed_.Identity(*e)) in.id = id;
+        }
+      }
+      given_.Add(toHash);
+    }
+    return in;
+  }
+
+  // Plans rows from `i` on in the current directory and announces them.
+  // The plans in flight may still be renaming: a row whose name one of them
+  // renames from or to is known only once it is done, so such a row waits
+  // for a later plan; false when row `i` itself has to wait.
+  bool MakePlan(std::size_t i, Plan& plan) {
+    const bool ahead = inFlight_ > 0;
+    plan.start = i;
+    plan.rows.clear();
+    plan.store.clear();
+    plan.names.Clear();
+    plan.handedOver = false;
+    intents_.clear();
+    // With backups each row's copy is recorded before its intent.
+    const bool announceMany = observer_ && !backup_;
+    const std::size_t limit = announceMany ? kAnnounced : 1;
+    for (std::size_t k = i; k < n_ && k - i < limit && queue_[k].Path == *runPath_; ++k) {
+      const QueueItem& r = queue_[k];
+      PlannedRow p;
+      if (!r.Undecodable && dir_) {
+        const auto from = NativeText(r.OriginalName, plan.store);
+        const auto to = from ? NativeText(r.NewName, plan.store) : std::nullopt;
+        if (to && IsPlainName(*from) && IsPlainName(*to)) p = {*from, *to, true};
+      }
+      if (p.renamable && announceMany) {
+        // An entry an earlier row moves to (or from) this row's name is
+        // known only once that row is done: the intent, with the identity
+        // of the entry it renames, waits for the next plan.
+        const std::uint64_t fromHash = HashOf(p.from), toHash = HashOf(p.to);
+        bool clash = false;
+        for (std::size_t q = 0; q < inFlight_ && !clash; ++q) clash = InFlight(q).names.MayHold(fromHash);
+        if (clash) {
+          if (k == i) return false;
+          break;
+        }
+        if (k > i && plan.names.MayHold(fromHash)) break;
+        plan.names.Add(fromHash);
+        plan.names.Add(toHash);
+        intents_.push_back(IntentOf(k, p, fromHash, toHash));
+      }
+      plan.rows.push_back(p);
+    }
+    settler_.Settle(intents_);
+    plan.vetoed = !intents_.empty() && !observer_->BeforeRenames(intents_);
+    if (worker_ && !plan.vetoed && (ahead || intents_.size() >= kHandOver)) HandOver(plan);
+    planned_ = plan.end();
+    return true;
+  }
+
+  void HandOver(Plan& plan) {
+    if (!renamer_) renamer_ = fs_.RenamerIn(*dir_);
+    plan.handedOver = true;
+    for (std::size_t k = 0; k < plan.rows.size(); ++k) {
+      PlannedRow& p = plan.rows[k];
+      if (!p.renamable) continue;
+      p.job = jobs_++;
+      worker_->Slot(p.job) = {plan.start + k, renamer_.get(), p.from, p.to};
+    }
+    worker_->Publish(jobs_);
+  }
+
+  // Row `i`'s rename: its backup first, then the rename here or its job's
+  // outcome from the worker. Nullopt when the worker was stopped before it.
+  std::optional<RenameStatus> RenameRow(std::size_t i, const PlannedRow& p, const Plan& plan) {
+    if (!p.renamable) return RenameStatus::InvalidName;
+    RenameStatus status;
+    if (plan.handedOver) {
+      if (!worker_->Wait(p.job)) return std::nullopt;
+      status = worker_->Slot(p.job).status;
+      observer_->AfterRename(status);
+    } else {
+      // The backup is made only now that the rename is tried.
+      const Backup made = BackupQueueItem(fs_, backup_, queue_[i]);
+      if (made.failed) report_.failedBackups.push_back({i, made.name, *made.failed});
+      if (!renamer_) renamer_ = fs_.RenamerIn(*dir_);
+      bool vetoed = plan.vetoed;
+      if (observer_ && backup_) {
+        RenameIntent one = IntentOf(i, p, HashOf(p.from), HashOf(p.to));
+        settler_.Settle({&one, 1});
+        vetoed = !observer_->BeforeRenames({&one, 1});
+      }
+      if (observer_ && vetoed) {
+        status = RenameStatus::Failed;
+      } else {
+        status = renamer_->Rename(p.from, p.to);
+        if (observer_) observer_->AfterRename(status);
+      }
+      SettleBackup(fs_, made, status, observer_);
+      if (status == RenameStatus::Done && !made.Note().empty()) report_.backupNotes.emplace_back(i, made.Note());
+    }
+    if (status == RenameStatus::Stranded) report_.stranded.emplace_back(i, CaseDetourPath(JoinPath(*dir_, p.from)));
+    return status;
+  }
+
+  void RecordOutcome(std::size_t i, RenameStatus status) {
+    QueueItem& row = queue_[i];
+    const bool ok = status == RenameStatus::Done;
+    if (ok) row.OriginalName = row.NewName;
+    row.Result = ok ? RowResult::Succeeded : RowResult::Failed;
+    row.Failure = status;
+    row.Verdict = RowVerdict::NotPreviewed;
+    if (progress_) progress_(i + 1, n_);
+  }
+
+  RenameQueue& queue_;
+  const std::size_t n_;
+  const bool backup_;
+  FileSystem& fs_;
+  const ProgressFn& progress_;
+  RunObserver* const observer_;
+  const RowGate& beforeRow_;
+  const KnownIdentity& knownId_;
+  ExecutionReport report_;
+
+  // The directory of the rows being planned.
+  const SharedBytes* runPath_ = nullptr;
+  std::optional<NativePath> dir_;
+  std::unique_ptr<DirectoryRenamer> renamer_;
+  ListedEntries listed_;  // for a long run of rows in one directory
+  bool useListing_ = false;
+
+  // The plan being worked through, and those announced after it while its
+  // renames go on (only with the worker): InFlight(k).
+  Plan plans_[kPlansInFlight];
+  std::size_t current_ = 0, inFlight_ = 0;
+  std::size_t planned_ = 0;  // rows before this are in a plan
+  bool aheadWaits_ = false;  // the next plan waits for one in flight
+  std::vector<RenameIntent> intents_;
+  GivenNames given_;  // the new names so far, for identities read before the run
+  IdentitySettler settler_;
+
+  std::uint64_t jobs_ = 0;  // jobs handed to the worker so far
+  // Declared after what its jobs refer to: it stops and is gone before they are.
+  std::optional<RenameWorker> worker_;
 };
 
 }  // namespace
@@ -262,265 +426,7 @@ class RenameWorker {
 ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, const ProgressFn& progress,
                              RunObserver* observer, const RowGate& beforeRow,
                              const KnownIdentity& knownId) {
-  ExecutionReport report;
-  const std::size_t n = queue.size();
-  // Rows of one directory come in runs: the directory is converted and
-  // opened once for the whole run (no row renames its own directory, so the
-  // handle names the same one its path would).
-  const SharedBytes* runPath = nullptr;
-  std::optional<NativePath> dir;
-  std::unique_ptr<DirectoryRenamer> renamer;
-  // A plan: rows [start, start + rows.size()) announced to the observer
-  // together; a row is not `named` where it is refused.
-  struct Planned {
-    NativeZView from, to;
-    bool named = false;
-    std::uint64_t job = 0;  // its job, when handed over
-  };
-  struct Plan {
-    std::size_t start = 0;
-    std::vector<Planned> rows;
-    std::deque<NativePath> store;  // converted names the views hold
-    // The names it renames from or to, as three bits each (16 bits of the
-    // hash apiece) of a 65,536-bit filter: a false hit, about one in 10,000
-    // for a full plan, only ends a plan early.
-    std::vector<std::uint64_t> touched = std::vector<std::uint64_t>(1024);
-    std::vector<std::uint16_t> words;  // the words of `touched` not zero
-    void Touch(std::uint64_t h) {
-      for (int k = 0; k < 3; ++k, h >>= 16) {
-        std::uint64_t& word = touched[(h & 0xFFFF) / 64];
-        if (word == 0) words.push_back(static_cast<std::uint16_t>((h & 0xFFFF) / 64));
-        word |= std::uint64_t{1} << (h % 64);
-      }
-    }
-    // Clears the filter; a plan of one row (a chain) clears a few words.
-    void Untouch() {
-      for (const std::uint16_t w : words) touched[w] = 0;
-      words.clear();
-    }
-    bool Touches(std::uint64_t h) const {
-      for (int k = 0; k < 3; ++k, h >>= 16)
-        if (!(touched[(h & 0xFFFF) / 64] >> (h % 64) & 1)) return false;
-      return true;
-    }
-    bool vetoed = false, handedOver = false;
-    std::size_t end() const { return start + rows.size(); }
-  };
-  // The plan being worked through, and those announced after it while its
-  // renames go on (only with the worker): plans[(current + k) % size].
-  Plan plans[kPlansInFlight];
-  std::size_t current = 0, inFlight = 0;
-  const auto inFlightPlan = [&](std::size_t k) -> Plan& { return plans[(current + k) % kPlansInFlight]; };
-  std::size_t planned = 0;  // rows before this are in a plan
-  std::uint64_t jobs = 0;   // jobs handed to the worker so far
-  std::vector<RenameIntent> intents;
-  // With a journal to keep and no copies to make, the renames run on a
-  // thread of their own where the file system allows it. Declared after
-  // what its jobs refer to: it stops and is gone before they are.
-  std::optional<RenameWorker> worker;
-  if (observer && !backup && n > 0 && fs.ConcurrentCalls()) {
-    try {
-      worker.emplace(beforeRow);
-    } catch (const std::system_error&) {
-      // No thread to spare: the run renames on its own.
-    }
-  }
-  bool aheadWaits = false;  // the next plan waits for one in flight
-  // An identity read before the run is right for a row only while no
-  // earlier row renamed another entry to its name (a chain: a→b, then b→c).
-  // The new names so far in a Bloom filter (three bits of 16 per row): a
-  // false hit costs a look, about one row in 200.
-  std::vector<std::uint64_t> given(observer ? std::max<std::size_t>(n / 4, 1) : 0);
-  ListedEntries listed;  // for a long run of rows in one directory
-  bool useListing = false;
-  // Whether a name (by its hash) may have been given (all its bits set);
-  // or sets them.
-  const auto probe = [&](std::uint64_t h, bool set) {
-    const std::uint64_t step = (h >> 32) | 1;
-    bool all = true;
-    for (std::uint64_t k = 0; k < 3; ++k) {
-      const std::uint64_t b = (h + k * step) % (given.size() * 64);
-      const std::uint64_t mask = std::uint64_t{1} << (b % 64);
-      if (set)
-        given[b / 64] |= mask;
-      else
-        all = all && (given[b / 64] & mask) != 0;
-    }
-    return all;
-  };
-  const auto hashOf = [](NativeView name) { return NameHash(name.bytes()); };
-  // `fromHash` and `toHash` are the names' hashOf.
-  const auto intentOf = [&](std::size_t k, const Planned& p, std::uint64_t fromHash, std::uint64_t toHash) {
-    RenameIntent in{*dir, p.from, p.to, std::nullopt};
-    if (knownId || useListing) {
-      if (!probe(fromHash, false)) {
-        if (knownId) {
-          in.id = knownId(k);
-        } else if (const DirEntry* e = listed.Find(p.from, fromHash)) {
-          // Not listed: a volume that ignores case may rename it all the
-          // same, and the journal looks.
-          if (const auto id = listed.Identity(*e)) in.id = id;
-        }
-      }
-      probe(toHash, true);
-    }
-    return in;
-  };
-  // Identities from a listing hold only once the clock file times use has
-  // passed their bound (FileSystem::ListingIdentity), mostly long since by
-  // the time a plan is announced; should that clock stand still, the
-  // journal looks at each entry itself.
-  std::uint64_t passed = 0;  // a bound the clock is known to be past
-  bool clockStands = false;  // it stood still once: no more waiting for it
-  const auto settle = [&](std::span<RenameIntent> list) {
-    std::uint64_t bound = 0;
-    for (const RenameIntent& in : list)
-      if (in.id && *in.id) bound = std::max(bound, (*in.id)->bornBy);
-    if (bound <= passed) return;
-    if (!clockStands && AwaitCoarseRealtimePast(bound)) {
-      passed = bound;
-      return;
-    }
-    clockStands = true;
-    for (RenameIntent& in : list)
-      if (in.id && *in.id && (*in.id)->bornBy != 0) in.id.reset();
-  };
-  const auto startDirectory = [&](std::size_t i) {
-    const QueueItem& row = queue[i];
-    runPath = &row.Path;
-    dir = GbToNative(row.Path);
-    renamer.reset();
-    useListing = false;
-    if (observer && !knownId && dir) {
-      std::size_t run = 1;
-      while (run < kListedRun && i + run < n && queue[i + run].Path == row.Path) ++run;
-      useListing = run == kListedRun && listed.Load(fs, *dir);
-      if (!useListing) listed.Clear();
-    }
-  };
-  // Plans rows from `i` on in the current directory and announces them.
-  // The plans in flight may still be renaming: a row whose name one of them
-  // renames from or to is known only once it is done, so such a row waits
-  // for a later plan; false when row `i` itself has to wait.
-  const auto makePlan = [&](std::size_t i, Plan& plan) {
-    const bool ahead = inFlight > 0;
-    plan.start = i;
-    plan.rows.clear();
-    plan.store.clear();
-    plan.Untouch();
-    plan.handedOver = false;
-    intents.clear();
-    // With backups each row's copy is recorded before its intent.
-    const std::size_t limit = observer && !backup ? kAnnounced : 1;
-    for (std::size_t k = i; k < n && k - i < limit && queue[k].Path == *runPath; ++k) {
-      const QueueItem& r = queue[k];
-      Planned p;
-      if (!r.Undecodable && dir) {
-        const auto from = NativeText(r.OriginalName, plan.store);
-        const auto to = from ? NativeText(r.NewName, plan.store) : std::nullopt;
-        if (to && IsPlainName(*from) && IsPlainName(*to)) p = {*from, *to, true};
-      }
-      if (p.named && observer && !backup) {
-        // An entry an earlier row moves to (or from) this row's name is
-        // known only once that row is done: the intent, with the identity
-        // of the entry it renames, waits for the next plan.
-        const std::uint64_t fromHash = hashOf(p.from), toHash = hashOf(p.to);
-        bool clash = false;
-        for (std::size_t q = 0; q < inFlight && !clash; ++q) clash = inFlightPlan(q).Touches(fromHash);
-        if (clash) {
-          if (k == i) return false;
-          break;
-        }
-        if (k > i && plan.Touches(fromHash)) break;
-        plan.Touch(fromHash);
-        plan.Touch(toHash);
-        intents.push_back(intentOf(k, p, fromHash, toHash));
-      }
-      plan.rows.push_back(p);
-    }
-    settle(intents);
-    plan.vetoed = !intents.empty() && !observer->BeforeRenames(intents);
-    if (worker && !plan.vetoed && (ahead || intents.size() >= kHandOver)) {
-      if (!renamer) renamer = fs.RenamerIn(*dir);
-      plan.handedOver = true;
-      for (std::size_t k = 0; k < plan.rows.size(); ++k) {
-        Planned& p = plan.rows[k];
-        if (!p.named) continue;
-        p.job = jobs++;
-        worker->Slot(p.job) = {i + k, renamer.get(), p.from, p.to};
-      }
-      worker->Publish(jobs);
-    }
-    planned = plan.end();
-    return true;
-  };
-
-  for (std::size_t i = 0; i < n; ++i) {
-    QueueItem& row = queue[i];
-    // The gate is asked where the rename is tried: here, or on the worker.
-    const bool handed = inFlight > 0 && plans[current].handedOver;
-    if (!handed && beforeRow && !beforeRow(i)) {
-      report.stopped = true;
-      break;
-    }
-    if (i == planned) {  // every earlier plan is done
-      if (!runPath || row.Path != *runPath) startDirectory(i);
-      makePlan(i, plans[current]);
-      inFlight = 1;
-    }
-    // Later plans are announced while this one is renamed, if their rows
-    // need nothing those in flight do.
-    while (worker && inFlight < kPlansInFlight && inFlightPlan(inFlight - 1).handedOver && !aheadWaits &&
-           planned < n && queue[planned].Path == *runPath && !worker->Stopped()) {
-      if (makePlan(planned, inFlightPlan(inFlight)))
-        ++inFlight;
-      else
-        aheadWaits = true;
-    }
-    const Plan& plan = plans[current];
-    const Planned& p = plan.rows[i - plan.start];
-    RenameStatus status = RenameStatus::InvalidName;
-    if (p.named) {
-      if (plan.handedOver) {
-        if (!worker->Wait(p.job)) {
-          report.stopped = true;
-          break;
-        }
-        status = worker->Slot(p.job).status;
-        observer->AfterRename(status);
-      } else {
-        if (const auto failed = BackupQueueItem(fs, backup, row, observer))
-          report.failedBackups.push_back({i, BackupName(row), *failed});
-        if (!renamer) renamer = fs.RenamerIn(*dir);
-        bool vetoed = plan.vetoed;
-        if (observer && backup) {
-          RenameIntent one = intentOf(i, p, hashOf(p.from), hashOf(p.to));
-          settle({&one, 1});
-          vetoed = !observer->BeforeRenames({&one, 1});
-        }
-        if (observer && vetoed) {
-          status = RenameStatus::Failed;
-        } else {
-          status = renamer->Rename(p.from, p.to);
-          if (observer) observer->AfterRename(status);
-        }
-      }
-      if (status == RenameStatus::Stranded)
-        report.stranded.emplace_back(i, CaseDetourPath(JoinPath(*dir, p.from)));
-    }
-    const bool ok = status == RenameStatus::Done;
-    if (ok) row.OriginalName = row.NewName;
-    row.Result = ok ? RowResult::Succeeded : RowResult::Failed;
-    row.Failure = status;
-    row.Verdict = RowVerdict::NotPreviewed;
-    if (progress) progress(i + 1, n);
-    if (i + 1 == plan.end()) {
-      current = (current + 1) % kPlansInFlight;
-      --inFlight;
-      aheadWaits = false;
-    }
-  }
-  return report;
+  return QueueRun(queue, backup, fs, progress, observer, beforeRow, knownId).Run();
 }
 
 }  // namespace ulmaro

@@ -12,16 +12,32 @@
 
 namespace ulmaro {
 
-// Path + "/" + RemoveFileExt(name) + "~bak" + extension of name.
-Bytes BackupName(const QueueItem& row);
+// Path + "/" + RemoveFileExt(name) + "~bak" + extension of name; from
+// `number` 2 on, the number follows "~bak" ("report~bak2.txt").
+Bytes BackupName(const QueueItem& row, unsigned number = 1);
 
-// When `backup` is set, copies the row's file to its backup name unless that
-// name holds a file already (an older backup, which stays). Returns why the
-// backup could not be made, or nullopt when it was made, was not asked for,
-// an older one stays, the row is a directory (never backed up) or its entry
-// is gone (the row fails on its own). A backup made is told to `observer`.
-std::optional<FileStatus> BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row,
-                                          RunObserver* observer = nullptr);
+// A backup of one row's file (BackupQueueItem).
+struct Backup {
+  // Why no backup could be made; nullopt when one was made or none was
+  // needed (not asked for, a directory, an entry that is gone).
+  std::optional<FileStatus> failed;
+  NativePath from, made;  // the file and its copy; `made` empty when none
+  Bytes name;             // the copy's full name, or the first one tried
+  unsigned number = 1;    // of the name used (see BackupName)
+  // Where the usual name was taken and another was used, a line that names
+  // it ("已备份为：..."); else empty.
+  Bytes Note() const;
+};
+
+// When `backup` is set, copies the row's file to the first of its backup
+// names (BackupName 1, 2, 3, ...) that holds no entry: an older backup,
+// or anything else under such a name, stays as it is. The copy keeps the
+// file's modification time.
+Backup BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row);
+
+// Tells `observer` of a backup made; removes it again when the rename it
+// was made for did not happen (the entry keeps its name and content).
+void SettleBackup(FileSystem& fs, const Backup& made, RenameStatus rename, RunObserver* observer);
 
 // What a run has to tell beyond each row's 成功 or 失败.
 struct ExecutionReport {
@@ -31,13 +47,16 @@ struct ExecutionReport {
     FileStatus reason;
   };
   std::vector<FailedBackup> failedBackups;
+  // Rows backed up under another name than the usual one, with its note.
+  std::vector<std::pair<std::size_t, Bytes>> backupNotes;
   // Rows whose entry a blocked case-only rename left under another name,
   // with that name.
   std::vector<std::pair<std::size_t, NativePath>> stranded;
   // The run was told to stop (RowGate) before its last row.
   bool stopped = false;
+  // Nothing went wrong (notes aside).
   bool empty() const { return failedBackups.empty() && stranded.empty(); }
-  // One line per item: "备份失败：..." and "文件现在的名称：...".
+  // One line per item: "备份失败：...", "已备份为：..." and "文件现在的名称：...".
   std::vector<Bytes> Lines(const RenameQueue& queue) const;
 };
 

@@ -182,6 +182,17 @@ std::optional<Header> ParseHeader(std::string_view line, std::string* reason) {
   return h;
 }
 
+// The header's fields a run and its summary both hold.
+template <class RunOrSummary>
+void CopyHeader(const Header& h, RunOrSummary& out) {
+  out.id = h.id;
+  out.time = h.time;
+  out.unixTime = h.unix;
+  out.frontend = h.frontend;
+  out.rule = h.rule;
+  out.undoes = h.undoes;
+}
+
 struct EndRecord {
   std::uint64_t rows = 0, renamed = 0, failed = 0;
   std::optional<std::uint64_t> left;
@@ -296,13 +307,8 @@ class RunParser {
 
   RunSummary Summary() const {
     RunSummary s;
-    s.id = run_.id;
+    CopyHeader(header_, s);
     s.file = run_.file;
-    s.time = run_.time;
-    s.unixTime = run_.unixTime;
-    s.frontend = run_.frontend;
-    s.rule = run_.rule;
-    s.undoes = run_.undoes;
     s.end = run_.end;
     s.left = run_.left;
     s.rows = rowCount_;
@@ -324,6 +330,7 @@ class RunParser {
 
  private:
   static constexpr unsigned char kUnknown = 0, kRenamed = 1, kFailed = 2, kKeeps = 4;
+  struct Header header_;
 
   bool Fail(const std::string& why) {
     reason_ = why;
@@ -335,13 +342,9 @@ class RunParser {
     const auto h = ParseHeader(line, &why);
     if (!h) return Fail(why);
     if (h->id != expectedId_) return Fail("id does not match the file name");
-    run_.id = h->id;
-    run_.time = h->time;
-    run_.unixTime = h->unix;
+    CopyHeader(*h, run_);
     run_.version = h->version;
-    run_.frontend = h->frontend;
-    run_.rule = h->rule;
-    run_.undoes = h->undoes;
+    header_ = *h;
     return true;
   }
 
@@ -471,13 +474,8 @@ std::optional<RunSummary> QuickSummary(const OwnFileText& text, const NativePath
   const auto* dir = NameField(*first, "dir");
   if (!dir || !PlainDirectory(*dir)) return std::nullopt;
   RunSummary s;
-  s.id = header->id;
+  CopyHeader(*header, s);
   s.file = file;
-  s.time = header->time;
-  s.unixTime = header->unix;
-  s.frontend = header->frontend;
-  s.rule = header->rule;
-  s.undoes = header->undoes;
   s.end = end->end;
   s.left = end->left;
   s.rows = end->rows;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Gb.h"
 #include "TempDir.h"
@@ -100,9 +102,15 @@ TEST(Execute, BackupNeverOverwritesAndSkipsDirectories) {
   d.MakeDir("dir.d");
   RenameQueue q = {QueueRow(d.path(), "report.txt", "r.txt"), QueueRow(d.path(), "数据.csv", "d.csv"),
                    QueueRow(d.path(), "dir.d", "e.d"), QueueRow(d.path(), "missing.txt", "m.txt")};
-  ExecuteQueue(q, true, fs, nullptr);
+  const ExecutionReport report = ExecuteQueue(q, true, fs, nullptr);
   EXPECT_EQ(q[0].Result, RowResult::Succeeded);
   EXPECT_EQ(d.ReadFile("report~bak.txt"), "old backup");
+  // An older backup that stays fails nothing: the new one takes the next
+  // number, and the report names it.
+  EXPECT_TRUE(report.failedBackups.empty());
+  EXPECT_TRUE(report.empty());
+  EXPECT_EQ(d.ReadFile("report~bak2.txt"), "new");
+  EXPECT_EQ(report.Lines(q), std::vector<Bytes>{G("已备份为：") + *Utf8ToGb(d.path()) + "/report~bak2.txt"});
   EXPECT_EQ(d.ReadFile("数据~bak.csv"), "data");
   EXPECT_EQ(d.ReadFile("d.csv"), "data");
   EXPECT_EQ(q[2].Result, RowResult::Succeeded);
@@ -148,8 +156,10 @@ TEST(ExecuteScripted, FailedCopyStillRenamesAndRefusalsFailTheRow) {
   EXPECT_EQ(q[1].Result, RowResult::Failed);
   EXPECT_EQ(q[1].OriginalName, "b.txt");
   EXPECT_TRUE(fs.IsFile("/d/x.txt"_native));
-  EXPECT_TRUE(fs.IsFile("/d/b~bak.txt"_native));
   EXPECT_TRUE(fs.IsFile("/d/b.txt"_native));
+  // The refused rename keeps no backup made for it.
+  EXPECT_FALSE(fs.IsFile("/d/b~bak.txt"_native));
+  EXPECT_NE(std::find(fs.log.begin(), fs.log.end(), "remove /d/b~bak.txt"), fs.log.end());
 }
 
 TEST(ExecuteScripted, TargetTakenMeanwhileFailsAndAnEarlierRowCanFreeAName) {
@@ -172,4 +182,28 @@ TEST(ExecuteScripted, TargetTakenMeanwhileFailsAndAnEarlierRowCanFreeAName) {
   EXPECT_EQ(*fs.ReadFile("/d/2"_native), "one");
   EXPECT_EQ(*fs.ReadFile("/d/new"_native), "theirs");
   EXPECT_EQ(*fs.ReadFile("/d/3"_native), "three");
+}
+
+TEST(Backup, ASourceShorterThanItsSizeFailsTheBackup) {
+  // A kernel attribute file claims a page and holds a few bytes: to the
+  // copy it is a file that shrank while being copied.
+  const char* shrinking = "/sys/kernel/profiling";
+  struct stat st;
+  if (::stat(shrinking, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 64)
+    GTEST_SKIP() << "no file that reads shorter than its size";
+  TempDir d;
+  PosixFileSystem fs;
+  for (const bool unnamed : {true, false}) {
+    fs.unnamedTemporaries = unnamed;
+    EXPECT_EQ(fs.CopyNoOverwrite(NativePath(shrinking), d / "copy"), FileStatus::Failed) << unnamed;
+    EXPECT_FALSE(d.Exists("copy")) << unnamed;
+  }
+  // As a row (through a link the path names): the backup fails, and no
+  // number after the first is tried.
+  ASSERT_EQ(::symlink(shrinking, (d / "attr").c_str()), 0);
+  const Backup b = BackupQueueItem(fs, true, QueueRow(d.path(), "attr", "x"));
+  ASSERT_TRUE(b.failed);
+  EXPECT_EQ(*b.failed, FileStatus::Failed);
+  EXPECT_TRUE(b.made.empty());
+  EXPECT_EQ(fs.ListDirectory(d.native())->size(), 1u);
 }

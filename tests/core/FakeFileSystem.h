@@ -124,6 +124,13 @@ class FakeFileSystem : public ulmaro::FileSystem {
     nodes[to].ino = nextIno++;
     return FileStatus::Done;
   }
+  bool RemoveFile(const ulmaro::NativePath& p) override {
+    const auto it = nodes.find(Abs(p.bytes()));
+    if (it == nodes.end() || it->second.isDirectory) return false;
+    log.push_back("remove " + it->first);
+    nodes.erase(it);
+    return true;
+  }
   ulmaro::FileStatus RewriteFile(const ulmaro::NativePath& native, const ulmaro::RewriteFn& transform) override {
     using ulmaro::FileStatus;
     const std::string& p = native.bytes();

@@ -12,9 +12,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -251,40 +253,51 @@ TEST(FileSafety, NoRewriteWithoutItsBackup) {
   TempDir d;
   PosixFileSystem fs;
   const std::string longBase(250, 'n');  // "~bak" makes it too long
-  struct Case {
-    const char* what;
-    std::string name, backupName;
-    std::function<void()> block;
-  } cases[] = {
-      {"taken by a directory", "a.txt", "a~bak.txt", [&] { d.MakeDir("a~bak.txt"); }},
-      {"taken by a link", "b.txt", "b~bak.txt",
-       [&] { ASSERT_EQ(::symlink("elsewhere", (d / "b~bak.txt").c_str()), 0); }},
-      {"too long", longBase + ".txt", "", [] {}},
-  };
-  for (auto& c : cases) {
-    d.WriteFile(c.name, "a\n");
-    c.block();
-    RenameQueue q = {QueueRow(d.path(), c.name, "")};
-    const auto error = ReplaceInFiles(q, {{"a", "b"}}, true, fs, kNoDirs, nullptr);
-    ASSERT_TRUE(error) << c.what;
-    EXPECT_NE(error->find(G("无法备份文件")), std::string::npos) << c.what;
-    EXPECT_EQ(d.ReadFile(c.name), "a\n") << c.what;
-  }
+  d.WriteFile(longBase + ".txt", "a\n");
+  RenameQueue q = {QueueRow(d.path(), longBase + ".txt", "")};
+  const auto error = ReplaceInFiles(q, {{"a", "b"}}, true, fs, kNoDirs, nullptr);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find(G("无法备份文件")), std::string::npos);
+  EXPECT_EQ(d.ReadFile(longBase + ".txt"), "a\n");
+  // A backup name taken by anything (an older backup, a directory, a link)
+  // stays; the backup goes to the first free number, and a note names it.
+  d.WriteFile("a.txt", "a\n");
+  d.WriteFile("a~bak.txt", "older backup");
+  d.MakeDir("a~bak2.txt");
+  ASSERT_EQ(::symlink("elsewhere", (d / "a~bak3.txt").c_str()), 0);
+  ::utimensat(AT_FDCWD, (d / "a.txt").c_str(), std::array<timespec, 2>{{{1000, 0}, {1000, 0}}}.data(), 0);
+  std::vector<ContentNote> notes;
+  q = {QueueRow(d.path(), "a.txt", "")};
+  ASSERT_FALSE(ReplaceInFiles(q, {{"a", "b"}}, true, fs, kNoDirs, nullptr, &notes));
+  EXPECT_EQ(d.ReadFile("a.txt"), "b\n");
+  EXPECT_EQ(d.ReadFile("a~bak.txt"), "older backup");
+  EXPECT_EQ(d.ReadFile("a~bak4.txt"), "a\n");
+  EXPECT_EQ(StatOf(d / "a~bak4.txt").st_mtim.tv_sec, 1000);  // dated as its content
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].text, G("已备份为：") + d.path() + "/a~bak4.txt");
+  ::unlink((d / "a~bak3.txt").c_str());
+  ::rmdir((d / "a~bak2.txt").c_str());
+  ::unlink((d / "a~bak4.txt").c_str());
+  d.WriteFile("a.txt", "a\n");
   // The command line ends with exit 1 and says why.
   d.WriteFile("old.lst", "a\n");
   d.WriteFile("new.lst", "b\n");
   std::ostringstream out, err;
   const NativePath cwd = fs.CurrentDirectory();
   fs.SetCurrentDirectory(d.native());
-  EXPECT_EQ(RunCli({"content", "--old-list", "old.lst", "--new-list", "new.lst", "--apply", "--backup", "a.txt"},
+  EXPECT_EQ(RunCli({"content", "--old-list", "old.lst", "--new-list", "new.lst", "--apply", "--backup",
+                    longBase + ".txt"},
                    fs, out, err), 1);
   EXPECT_NE(err.str().find("无法备份文件"), std::string::npos) << err.str();
   // A rename goes ahead without its backup, and stderr names it.
   std::ostringstream out2, err2;
-  EXPECT_EQ(RunCli({"replace", "--find", "a", "--with", "c", "--apply", "--backup", "a.txt"}, fs, out2, err2), 0);
+  EXPECT_EQ(RunCli({"replace", "--find", longBase, "--with", "m", "--apply", "--backup", longBase + ".txt"}, fs,
+                   out2, err2),
+            0);
   fs.SetCurrentDirectory(cwd);
-  EXPECT_EQ(d.ReadFile("c.txt"), "a\n");
-  EXPECT_NE(err2.str().find("备份失败：" + d.path() + "/a~bak.txt"), std::string::npos) << err2.str() << out2.str();
+  EXPECT_EQ(d.ReadFile("m.txt"), "a\n");
+  EXPECT_NE(err2.str().find("备份失败：" + d.path() + "/" + longBase + "~bak.txt"), std::string::npos)
+      << err2.str() << out2.str();
 }
 
 TEST(FileSafety, SpecialFilesAreSkippedNeverReadOrReplaced) {
@@ -414,6 +427,56 @@ TEST(FileSafety, RewritesKeepOwnerGroupAttributesAndAcl) {
     ASSERT_GT(m, 0);
     got.resize(static_cast<std::size_t>(m));
     EXPECT_EQ(got, acl);
+  }
+}
+
+TEST(FileSafety, RewritesAndBackupsTakeNoAccessFromTheDirectorysDefaultAcl) {
+  TempDir d;
+  PosixFileSystem fs;
+  d.WriteFile("plain.txt", "a\n", 0640);
+  // The directory hands user 65534 read and write to every new file.
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const auto aclOf = [](std::initializer_list<Entry> entries) {
+    std::string acl(4, '\0');
+    const std::uint32_t version = 2;
+    std::memcpy(acl.data(), &version, 4);
+    for (const Entry& e : entries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    return acl;
+  };
+  const std::string inherited = aclOf({{0x01, 6, ~0u}, {0x02, 6, kNobody}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}});
+  if (::setxattr(d.path().c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0)
+    GTEST_SKIP() << "the volume holds no ACLs";
+  // A file with an ACL of its own, set after the default took effect.
+  d.WriteFile("own.txt", "a\n", 0640);
+  const std::string own = aclOf({{0x01, 6, ~0u}, {0x02, 4, kNobody}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}});
+  ASSERT_EQ(::setxattr((d / "own.txt").c_str(), "system.posix_acl_access", own.data(), own.size(), 0), 0);
+  const auto accessAcl = [&](const std::string& name) -> std::optional<std::string> {
+    std::string got(256, '\0');
+    const ssize_t m = ::getxattr((d / name).c_str(), "system.posix_acl_access", got.data(), got.size());
+    if (m < 0) return std::nullopt;
+    got.resize(static_cast<std::size_t>(m));
+    return got;
+  };
+  const mode_t plainMode = StatOf(d / "plain.txt").st_mode, ownMode = StatOf(d / "own.txt").st_mode;
+  for (const bool unnamed : {true, false}) {
+    fs.unnamedTemporaries = unnamed;
+    RenameQueue q = {QueueRow(d.path(), "plain.txt", ""), QueueRow(d.path(), "own.txt", "")};
+    const std::vector<Pair> pairs = {unnamed ? Pair{"a", "b"} : Pair{"b", "a"}};
+    ASSERT_FALSE(ReplaceInFiles(q, pairs, true, fs, kNoDirs, nullptr)) << unnamed;
+    EXPECT_EQ(d.ReadFile("plain.txt"), unnamed ? "b\n" : "a\n");
+    for (const char* name : {"plain.txt", "plain~bak.txt"}) {
+      EXPECT_FALSE(accessAcl(name)) << name << unnamed;
+      EXPECT_EQ(StatOf(d / name).st_mode, plainMode) << name << unnamed;
+    }
+    for (const char* name : {"own.txt", "own~bak.txt"}) {
+      EXPECT_EQ(accessAcl(name), own) << name << unnamed;
+      EXPECT_EQ(StatOf(d / name).st_mode, ownMode) << name << unnamed;
+    }
+    ::unlink((d / "plain~bak.txt").c_str());
+    ::unlink((d / "own~bak.txt").c_str());
   }
 }
 

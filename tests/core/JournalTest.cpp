@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -277,6 +278,25 @@ TEST_F(JournalTest, ARenameThatCannotBeJournaledDoesNotHappen) {
   EXPECT_FALSE(d.Exists("b"));
 }
 
+TEST_F(JournalTest, FinishFailsWhenTheEndRecordCannotBeWritten) {
+  auto j = Begin(fs_);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The file may grow no further: the end record finds no room.
+    struct stat st;
+    if (::stat(j->FilePath().c_str(), &st) != 0) ::_exit(2);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(st.st_size), static_cast<rlim_t>(st.st_size)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    ::_exit(j->Finish() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(j->Finish());  // here the end record went in
+}
+
 TEST_F(JournalTest, RenameByListIsJournaledWithItsBackups) {
   TempDir d;
   d.WriteFile("a.txt", "a");
@@ -293,8 +313,10 @@ TEST_F(JournalTest, RenameByListIsJournaledWithItsBackups) {
   EXPECT_EQ(run->rows[0].outcome, RowOutcome::Failed);  // b.txt was still there
   EXPECT_EQ(run->rows[0].reason, "exists");
   EXPECT_EQ(run->rows[1].outcome, RowOutcome::Renamed);
-  ASSERT_EQ(run->backups.size(), 2u);
-  EXPECT_EQ(run->backups[1].to, d / "b~bak.txt");
+  // The failed row's backup went again, and the journal never heard of it.
+  ASSERT_EQ(run->backups.size(), 1u);
+  EXPECT_EQ(run->backups[0].to, d / "b~bak.txt");
+  EXPECT_FALSE(d.Exists("a~bak.txt"));
 
   EXPECT_EQ(Undo(fs_).restored, 1u);
   EXPECT_EQ(d.ReadFile("b.txt"), "b");

@@ -533,7 +533,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Column(w, 3), (QStringList{"成功", "失败"}));
     QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
     QCOMPARE(QString::fromStdString(dir_->ReadFile("report~bak.txt")), QStringLiteral("report~bak.txt"));
-    QCOMPARE(QString::fromStdString(dir_->ReadFile("take~bak.txt")), QStringLiteral("take.txt"));
+    QVERIFY(!dir_->Exists("take~bak.txt"));  // a row that fails keeps no backup
     QCOMPARE(QString::fromStdString(dir_->ReadFile("taken.txt")), QStringLiteral("taken.txt"));
     QVERIFY(FileRow(w, "renport.txt") >= 0);  // the browser was re-read
     QVERIFY(FileRow(w, "report.txt") < 0);
@@ -837,7 +837,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(Column(w, 0), (QStringList{"a1.txt", "a2.txt", "b3.txt"}));
     QCOMPARE(Column(w, 3), (QStringList{"成功", "成功", "失败"}));
     QVERIFY(FileRow(w, "a1.txt") >= 0 && FileRow(w, "b1.txt") < 0);  // the browser shows it
-    QVERIFY(!w.Button39->isEnabled());
+    // One row is not back yet: the run stays undoable once its name is free.
+    QVERIFY(w.Button39->isEnabled());
     QVERIFY(dialogs_->errors.isEmpty());
     QVERIFY(dialogs_->messages.isEmpty());
   }
