@@ -560,3 +560,48 @@ TEST_F(Preview, ContentDecidesEachFileAsTheRunDoes) {
   EXPECT_EQ(p.changes[0].replacements, 2u);
   EXPECT_NE(ReplaceInContent(text, pairs), text);
 }
+
+TEST_F(Preview, PinyinByWordsAndInitialsAndScriptConversions) {
+  struct Case {
+    Conversion c;
+    PinyinReading pinyin;
+    std::string name, expected;
+  } cases[] = {
+      {Conversion::Pinyin, {}, "重庆.txt", "ZhongQing.txt"},  // each character alone, as always
+      {Conversion::Pinyin, {true, false}, "重庆.txt", "ChongQing.txt"},
+      {Conversion::Pinyin, {true, true}, "重庆.txt", "CQ.txt"},
+      {Conversion::Pinyin, {false, true}, "中国.txt", "ZG.txt"},
+      {Conversion::T2S, {}, "會議記錄.doc", "会议记录.doc"},
+      {Conversion::S2TWP, {}, "软件.txt", "軟體.txt"},
+      {Conversion::FullWidth, {}, "A1.txt", "Ａ１.txt"},
+  };
+  for (const auto& c : cases) {
+    RenameQueue q = Rows({c.name});
+    PreviewConversion(q, {c.c, "", c.pinyin}, fs);
+    EXPECT_EQ(q[0].NewName, G(c.expected)) << c.name;
+    EXPECT_EQ(q[0].Verdict, RowVerdict::Ready) << c.name;
+  }
+}
+
+TEST_F(Preview, RegexReplaceWritesNamesOrReportsThePattern) {
+  fs.AddDir("/d/第1集.d");
+  RenameQueue q = Rows({"第1集.mp4", "第12集.mp4", "第1集.d", "notes.txt"});
+  PreviewRegexReplace(q, {G("第(\\d+)集"), "E$1", false, false}, DirectoryAtRowPath(q, fs), fs);
+  EXPECT_EQ(NewNames(q), Gs({"E1.mp4", "E12.mp4", "E1.d", "notes.txt"}));  // a directory's whole name
+  EXPECT_EQ(q[0].Verdict, RowVerdict::Ready);
+  EXPECT_EQ(q[3].Verdict, RowVerdict::Unchanged);
+
+  const RegexPreview bad = PreviewRegexReplace(q, {G("第(\\d+集"), "E$1", false, false},
+                                               DirectoryAtRowPath(q, fs), fs);
+  ASSERT_TRUE(bad.error);
+  for (const QueueItem& r : q) {  // nothing previewed until the pattern compiles
+    EXPECT_EQ(r.NewName, r.OriginalName);
+    EXPECT_EQ(r.Verdict, RowVerdict::NotPreviewed);
+  }
+
+  RenameQueue runaway = Rows({std::string(3000, 'a') + "b.txt"});
+  const RegexPreview stopped =
+      PreviewRegexReplace(runaway, {"(a+)+$", "x", false, false}, DirectoryAtRowPath(runaway, fs), fs);
+  EXPECT_EQ(stopped.stopped, 1u);
+  EXPECT_EQ(runaway[0].NewName, runaway[0].OriginalName);
+}

@@ -620,6 +620,36 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialogs_->errors.size(), 2);
   }
 
+  void regexReplaceShowsItsErrorAndPreviewsCaptures() {
+    TForm1& w = Window({"第1集.mp4", "第12集.mp4"});
+    w.Button1->click();
+    w.RegexCheck->setChecked(true);
+    w.LabeledEdit4->setText(QStringLiteral("第(\\d+)集"));
+    w.LabeledEdit5->setText(QStringLiteral("E$1"));
+    QCOMPARE(Column(w, 1), (QStringList{"E12.mp4", "E1.mp4"}));
+    w.LabeledEdit4->setText(QStringLiteral("第(\\d+集"));
+    QVERIFY2(w.Status().startsWith(QStringLiteral("正则表达式有误")), qPrintable(w.Status()));
+    QCOMPARE(Column(w, 1), Column(w, 0));  // no name until the pattern compiles
+    w.RegexCheck->setChecked(false);  // the plain replace finds nothing
+    QCOMPARE(Column(w, 1), Column(w, 0));
+  }
+
+  void pinyinByWordsAndTheOtherConversions() {
+    TForm1& w = Window({"重庆.txt"});
+    w.Button1->click();
+    QVERIFY(!w.PinyinWordsCheck->isEnabled() || !w.RadioButton5->isChecked());
+    w.RadioButton5->setChecked(true);
+    QCOMPARE(Column(w, 1), QStringList{"ZhongQing.txt"});
+    w.PinyinWordsCheck->setChecked(true);
+    QCOMPARE(Column(w, 1), QStringList{"ChongQing.txt"});
+    w.PinyinInitialsCheck->setChecked(true);
+    QCOMPARE(Column(w, 1), QStringList{"CQ.txt"});
+    w.MoreConversionsCombo->setCurrentIndex(0);  // 简体→繁体
+    w.MoreConversionsRadio->setChecked(true);
+    QVERIFY(!w.PinyinWordsCheck->isEnabled());
+    QCOMPARE(Column(w, 1), QStringList{"重慶.txt"});
+  }
+
   void conversionGroupCases() {
     TForm1& w = Window({"hello big world.txt"});
     w.RadioButton6->setChecked(true);  // empty queue: nothing, enabling kept
