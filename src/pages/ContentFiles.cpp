@@ -1,5 +1,7 @@
 #include "pages/ContentFiles.h"
 
+#include <cstdint>
+
 #include "textfile/LineBuffer.h"
 
 namespace ulmaro {
@@ -21,8 +23,25 @@ FileStatus RangeEditFile(RewriteIo& io, const ContentPageOptions& options,
   LineReader reader(io, maxLine);
   LineReader::Step step;
   std::string out;
+  // Until the first change the output is the file's own bytes: nothing is
+  // written for them (a file the edit leaves alone is never written, and a
+  // read-only one is no error); from there on they are copied once.
+  std::uint64_t same = 0;
+  bool started = false;
+  const auto start = [&] {
+    started = true;
+    return io.CopyOriginal(0, same);
+  };
   while ((step = reader.Next()) == LineReader::Step::Line) {
     editor.Feed(reader.line, reader.lineBreak, out);
+    if (!started) {
+      if (!editor.Changed()) {
+        same += out.size();
+        out.clear();
+        continue;
+      }
+      if (!start()) return FileStatus::Failed;
+    }
     if (out.size() >= kFlushBytes) {
       if (!io.Write(out)) return FileStatus::Failed;
       out.clear();
@@ -30,7 +49,8 @@ FileStatus RangeEditFile(RewriteIo& io, const ContentPageOptions& options,
   }
   if (step != LineReader::Step::End) return ReadFailure(step);
   editor.Finish(out);
-  if (!editor.Changed()) return FileStatus::Unchanged;  // what was written is dropped
+  if (!editor.Changed()) return FileStatus::Unchanged;
+  if (!started && !start()) return FileStatus::Failed;
   return io.Write(out) ? FileStatus::Done : FileStatus::Failed;
 }
 

@@ -576,3 +576,17 @@ TEST(ExtractName, ALineOverTheCapSkipsTheFile) {
   EXPECT_EQ(ExtractNameFromStream(again, o, "f.txt", name, 8192), FileStatus::Done);
   EXPECT_EQ(name, "last.txt");
 }
+
+TEST(RangeEditFile, NothingIsWrittenBeforeTheFirstChangeAndTheRestIsExact) {
+  ContentPageOptions trim = Delete();
+  trim.trim = true;
+  std::string big;
+  while (big.size() < (std::size_t{3} << 20)) big += "no spaces on this line\n";
+  StringRewriteIo unchanged(big);
+  EXPECT_EQ(RangeEditFile(unchanged, trim, nullptr), FileStatus::Unchanged);
+  EXPECT_FALSE(unchanged.started());  // a read-only file would have been no error
+  const std::string edited = big + "  last  \n";
+  StringRewriteIo changed(edited);
+  EXPECT_EQ(RangeEditFile(changed, trim, nullptr), FileStatus::Done);
+  EXPECT_EQ(changed.output(), big + "last\n");
+}
