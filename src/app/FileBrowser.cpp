@@ -194,11 +194,12 @@ QStringList FileBrowser::MaskHistory() const {
 void FileBrowser::Edit2KeyPress(int key) {
   if (key != 13) return;
   const QString t = c_.mask->text();
+  // The mask always applies; only the history skips "*.*" and masks it holds.
+  SetFileMask(t);
   if (t == QStringLiteral("*.*")) return;
   for (int i = 1; i < c_.maskHistory->count(); ++i)
     if (QString::localeAwareCompare(t.toCaseFolded(), c_.maskHistory->itemText(i).toCaseFolded()) == 0)
       return;
-  SetFileMask(t);
   c_.maskHistory->addItem(t);
 }
 

@@ -312,7 +312,13 @@ void TForm1::Button15Click() {
     if (r.Result == RowResult::Succeeded && !r.OriginalName.empty() && r.OriginalName.front() == '.')
       renamed.emplace_back(r.Path, r.OriginalName);
   KeepRenamedShown(renamed);
-  SetStatus(Shown(texts::AllDone()));
+  std::size_t succeeded = 0, failed = 0;
+  for (const QueueItem& r : rows) {
+    succeeded += r.Result == RowResult::Succeeded;
+    failed += r.Result == RowResult::Failed;
+  }
+  SetStatus(failed == 0 ? Shown(texts::AllDone())
+                        : QStringLiteral("执行完毕：%1 项成功，%2 项失败。").arg(succeeded).arg(failed));
   RefreshBrowser();
 }
 
@@ -481,20 +487,29 @@ std::optional<NumberingOptions> TForm1::NumberingFromControls() const {
   return o;
 }
 
+void TForm1::CheckStartText(const NumberingOptions& o) const {
+  // Said in the window's own words; the command line keeps its English text.
+  if (o.kind == NumberKind::Digits && !TryStrToInt(o.startText))
+    throw UserError(GbText("编号开始于须是整数（-2147483648 至 2147483647），“") + o.startText +
+                    GbText("”不是。"));
+}
+
 void TForm1::LabeledEdit1Change() {
   RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   LabeledEdit2->setEnabled(!CheckBox2->isChecked());
   const auto o = NumberingFromControls();
   if (!o) return;
+  CheckStartText(*o);
   JudgeScope judging = ScopeOnScreen();
-  PreviewNumbering(rows, *o, fs_, &judging);  // may raise the conversion error
+  PreviewNumbering(rows, *o, fs_, &judging);
   queueModel_->NamesRewritten(judging);
 }
 
 void TForm1::UpDown1ChangingEx(int direction) {
   const auto o = NumberingFromControls();
   if (!o) return;
+  CheckStartText(*o);
   if (const auto text = SteppedStartText(*o, direction)) SetStartText(*text);
 }
 
@@ -629,9 +644,13 @@ void TForm1::Button31Click() {
     return;
   const auto results = EditFiles(rows, o, CheckBox1->isChecked(), fs_, ProgressToStatus());
   QStringList lines;
-  for (const EditResult& r : results)
+  std::size_t failed = 0;
+  for (const EditResult& r : results) {
     if (!r.note.empty()) lines << Shown(r.note);
-  SetStatus(Shown(texts::AllDone()));
+    failed += r.outcome == EditOutcome::Failed;
+  }
+  SetStatus(failed == 0 ? Shown(texts::AllDone())
+                        : QStringLiteral("执行完毕：%1 个文件未能改写。").arg(failed));
   RefreshBrowser();
   if (!lines.isEmpty()) dialogs_.Error(this, lines.join(QLatin1Char('\n')));
 }

@@ -144,6 +144,7 @@ class TForm1 : public QMainWindow {
   void LabeledEdit6Change();
   void SpinEdit4Change();
   void LabeledEdit1Change();
+  void CheckStartText(const ulmaro::NumberingOptions& o) const;
   void UpDown1ChangingEx(int direction);
   void RadioButton1Click();
   void CheckBox3Click();

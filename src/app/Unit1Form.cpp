@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,25 @@ QLabel* HeaderPanel(QWidget* parent, const char* name, const char* caption, cons
   SetTextStyle(p, QColor(QLatin1String(color)), true);
   return p;
 }
+
+// A key pressed in a view runs an action (Delete in the queue: 移除).
+class KeyAction : public QObject {
+ public:
+  KeyAction(QObject* parent, int key, std::function<void()> action)
+      : QObject(parent), key_(key), action_(std::move(action)) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == key_ &&
+        static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+      action_();
+      return true;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  int key_;
+  std::function<void()> action_;
+};
 
 // Files and folders dropped from a file manager (a list of file URLs).
 class PathDropFilter : public QObject {
@@ -763,6 +783,9 @@ void TForm1::ConnectHandlers() {
   on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
   on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
   on(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+  // The Delete key in the queue removes its selected rows, as 移除 does.
+  ListView1->installEventFilter(
+      new KeyAction(ListView1, Qt::Key_Delete, [this] { Guard([this] { Button3Click(); }); }));
   on(Button4, &QPushButton::clicked, &TForm1::Button4Click);
   on(Button10, &QPushButton::clicked, &TForm1::Button10Click);
   on(Button11, &QPushButton::clicked, &TForm1::Button11Click);

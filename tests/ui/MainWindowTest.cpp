@@ -269,6 +269,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(Column(w, 0), (QStringList{"0", "2", "4"}));
     QCOMPARE(w.Label3->text(), QStringLiteral("3"));
     QCOMPARE(w.Status(), QStringLiteral("文件移除完毕！"));
+    SelectRows(w.ListView1, {0});
+    w.ListView1->setFocus();
+    QTest::keyClick(w.ListView1, Qt::Key_Delete);  // the key does what 移除 does
+    QCOMPARE(Column(w, 0), (QStringList{"2", "4"}));
     w.Button4->click();
     w.Button4->click();
     QCOMPARE(w.Label3->text(), QStringLiteral("0"));
@@ -287,11 +291,13 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.MaskHistory().size(), before + 1);
     w.Edit2->setText(QStringLiteral("*.TXT"));
     QTest::keyClick(w.Edit2, Qt::Key_Return);
+    QCOMPARE(w.FileMask(), QStringLiteral("*.TXT"));  // applies, though the history has it
     w.Edit2->setText(QStringLiteral("*.*"));
     QTest::keyClick(w.Edit2, Qt::Key_Return);
+    QCOMPARE(w.FileMask(), QStringLiteral("*.*"));  // back to every entry
+    QCOMPARE(w.fileList().rowCount(), 7);
     QTest::keyClick(w.Edit2, Qt::Key_A);
     QCOMPARE(w.MaskHistory().size(), before + 1);
-    QCOMPARE(w.FileMask(), QStringLiteral("*.txt"));
     // A mask of odd characters lists nothing and breaks nothing.
     w.Edit2->setText(QStringLiteral("[;*?\\"));
     QTest::keyClick(w.Edit2, Qt::Key_Return);
@@ -531,7 +537,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Column(w, 0), (QStringList{"renport.txt", "take.txt"}));
     QCOMPARE(Column(w, 1), (QStringList{"renport.txt", "taken.txt"}));
     QCOMPARE(Column(w, 3), (QStringList{"成功", "失败"}));
-    QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
+    QCOMPARE(w.Status(), QStringLiteral("执行完毕：1 项成功，1 项失败。"));
     QCOMPARE(QString::fromStdString(dir_->ReadFile("report~bak.txt")), QStringLiteral("report~bak.txt"));
     QVERIFY(!dir_->Exists("take~bak.txt"));  // a row that fails keeps no backup
     QCOMPARE(QString::fromStdString(dir_->ReadFile("taken.txt")), QStringLiteral("taken.txt"));
@@ -556,7 +562,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(Column(w, 1), (QStringList{"img001a.txt", "img002b.txt", "img003c.doc"}));
 
     w.LabeledEdit3->setText(QStringLiteral("abc"));
-    QCOMPARE(dialogs_->errors, QStringList{QStringLiteral("'abc' is not a valid integer value")});
+    QCOMPARE(dialogs_->errors,
+             QStringList{QStringLiteral("编号开始于须是整数（-2147483648 至 2147483647），“abc”不是。")});
     QCOMPARE(Column(w, 1), (QStringList{"img001a.txt", "img002b.txt", "img003c.doc"}));
     w.UpDown1->upButton()->click();  // the up-down raises it too
     QCOMPARE(dialogs_->errors.size(), 2);
