@@ -40,6 +40,7 @@ void PreviewReplace(RenameQueue& queue, const ReplaceOptions& o, const Directory
       [&](std::size_t i) {
         queue[i].NewName = ReplaceInNameLazily(
             queue[i].OriginalName, [&] { return isDirectory(i); }, find, with, o.ignoreCase, o.all);
+        queue[i].Caution = NameCaution::None;
       },
       fs, judging);
 }
@@ -48,7 +49,11 @@ void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem&
                       JudgeScope* judging) {
   if (queue.empty()) return;
   WriteNamesAndJudge(
-      queue, [&](std::size_t i) { queue[i].NewName = ChangeNameExt(queue[i].OriginalName, o.extension); },
+      queue,
+      [&](std::size_t i) {
+        queue[i].NewName = ChangeNameExt(queue[i].OriginalName, o.extension);
+        queue[i].Caution = NameCaution::None;
+      },
       fs, judging);
 }
 
@@ -57,7 +62,9 @@ void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs, J
   WriteNamesAndJudge(
       queue,
       [&](std::size_t i) {
-        queue[i].NewName = InsertInName(queue[i].OriginalName, o.text, o.position, o.append);
+        bool splits = false;
+        queue[i].NewName = InsertInName(queue[i].OriginalName, o.text, o.position, o.append, &splits);
+        queue[i].Caution = splits ? NameCaution::SplitsCharacter : NameCaution::None;
       },
       fs, judging);
 }
@@ -71,7 +78,11 @@ DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSyste
     for (const QueueItem& r : queue) names.push_back(r.OriginalName);
     v = ClampDeleteValues(names, o.count, o.position);
   }
-  for (QueueItem& r : queue) r.NewName = DeleteFromName(r.OriginalName, v.count, v.position, o.fromEnd);
+  for (QueueItem& r : queue) {
+    bool splits = false;
+    r.NewName = DeleteFromName(r.OriginalName, v.count, v.position, o.fromEnd, &splits);
+    r.Caution = splits ? NameCaution::SplitsCharacter : NameCaution::None;
+  }
   JudgeQueue(queue, fs);
   return v;
 }
@@ -124,6 +135,7 @@ void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem&
         const bool clean = affixesClean && (digits || HasNoInvalidByte(text));
         NumberedNameInto(queue[i].NewName, queue[i].OriginalName, o.prefix, o.suffix, o.keepName,
                          text, o.width, clean);
+        queue[i].Caution = NameCaution::None;
       },
       fs, judging);
 }
@@ -147,6 +159,9 @@ void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSyste
       queue,
       [&](std::size_t i) {
         queue[i].NewName = ConvertName(o.conversion, queue[i].OriginalName, o.separator);
+        queue[i].Caution = ChangesNonLetter(o.conversion, queue[i].OriginalName, queue[i].NewName)
+                               ? NameCaution::ChangesNonLetter
+                               : NameCaution::None;
       },
       fs, judging);
 }

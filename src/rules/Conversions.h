@@ -20,4 +20,9 @@ enum class Conversion {
 // `separator` serves UpperWords only.
 Bytes ConvertName(Conversion c, std::string_view name, std::string_view separator);
 
+// Whether `converted` (ConvertName(c, name, ...)) altered a character of
+// `name` that is no ASCII letter: the case changes that work on bytes
+// (UpperFirst, Alternate, Swap) also change the second bytes of characters.
+bool ChangesNonLetter(Conversion c, std::string_view name, std::string_view converted);
+
 }  // namespace ulmaro

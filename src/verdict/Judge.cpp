@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -18,10 +19,14 @@ namespace ulmaro {
 
 bool IsFailing(RowVerdict v) {
   return v == RowVerdict::Taken || v == RowVerdict::Duplicate || v == RowVerdict::Invalid ||
-         v == RowVerdict::Undecodable;
+         v == RowVerdict::Undecodable || v == RowVerdict::BlockedByOrder ||
+         v == RowVerdict::SourceMissing || v == RowVerdict::RepeatedSource;
 }
 
-bool IsWarning(RowVerdict v) { return v == RowVerdict::Hidden || v == RowVerdict::BlockedByOrder; }
+bool IsWarning(RowVerdict v) {
+  return v == RowVerdict::Hidden || v == RowVerdict::SplitsCharacter ||
+         v == RowVerdict::ChangesNonLetter;
+}
 
 // ---- Judging ----
 
@@ -30,6 +35,8 @@ namespace {
 struct RenameView {
   std::string_view directory, from, to;
   bool undecodable;
+  RowVerdict settled;
+  NameCaution caution;
 };
 
 // Past this many renames in one directory, its listing (which the file
@@ -81,6 +88,17 @@ bool NativeNameOf(std::string_view gb, std::deque<NativeName>& store, NativeView
   return scan.clean && !n.empty() && n != "." && n != "..";
 }
 
+bool SameEntryUnderBothNames(FileSystem& fs, NativeView dir, NativeView from, NativeView to) {
+  const auto a = fs.Identify(JoinPath(dir, from));
+  const auto b = a ? fs.Identify(JoinPath(dir, to)) : std::nullopt;
+  return a && b && a->device == b->device && a->inode == b->inode;
+}
+
+std::optional<FileId> DirectoryIdentity(FileSystem& fs, NativeView dir) {
+  // "dir/." is the directory itself, also when `dir` is a link to one.
+  return fs.Identify(JoinPath(dir, NativeView(".")));
+}
+
 namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
@@ -88,7 +106,7 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::size_t kAhead = 8;
 
 struct Directory {
-  std::optional<NativePath> native;
+  std::optional<NativePath> native;  // as the first row to name it spells it
   std::size_t changing = 0;  // rows whose name changes
   std::shared_ptr<const NameSet> onDisk;  // null: one existence test per row
 };
@@ -110,10 +128,13 @@ struct NativePair {
 };
 
 // What the batch does with one new name of one directory: the move that
-// first gets it, and the first and last row that moves away from it.
+// first wants it, the first and last row that moves away from it, and the
+// row that takes it (the first that wants it and does not fail; rows that
+// want it after that one are duplicates).
 struct Target {
   std::uint32_t move;
   std::uint32_t firstOld = kNone, lastOld = kNone;
+  std::uint32_t taker = kNone;
 };
 
 // Walks moves [0, n) in order with the hash of a name of each (`hash(i)`),
@@ -213,6 +234,8 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   std::vector<NativePair> natives;
   std::vector<Directory> dirs;
   std::unordered_map<std::string_view, std::uint32_t> dirIndex;
+  // Directories by device and inode: each text is identified once.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> dirById;
   std::string_view lastDir;
   std::uint32_t lastDirIndex = kNone;
   std::vector<Move> moves;
@@ -224,6 +247,10 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
       out[k] = RowVerdict::Undecodable;
       continue;
     }
+    if (r.settled != RowVerdict::NotPreviewed) {
+      out[k] = r.settled;
+      continue;
+    }
     if (r.from == r.to) {
       out[k] = RowVerdict::Unchanged;
       continue;
@@ -231,7 +258,17 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     // Rows come grouped by directory as a rule: compare with the last one.
     if (lastDirIndex == kNone || r.directory != lastDir) {
       const auto [it, fresh] = dirIndex.try_emplace(r.directory, static_cast<std::uint32_t>(dirs.size()));
-      if (fresh) dirs.emplace_back().native = GbToNative(r.directory);
+      if (fresh) {
+        auto native = GbToNative(r.directory);
+        const auto id = native ? DirectoryIdentity(fs, *native) : std::nullopt;
+        const auto [known, unseen] =
+            id ? dirById.try_emplace({id->device, id->inode}, it->second)
+               : std::make_pair(dirById.end(), true);
+        if (unseen)
+          dirs.emplace_back().native = std::move(native);
+        else
+          it->second = known->second;  // another spelling of a directory met before
+      }
       lastDir = r.directory;
       lastDirIndex = it->second;
     }
@@ -274,8 +311,9 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     return Table::Key(moves[i].dir, NameHash(namesOf(moves[i]).from.bytes()));
   };
   const auto toHash = [&](std::size_t i) { return NameHash(namesOf(moves[i]).to.bytes()); };
-  // The new names in queue order: all but the first of a name are
-  // duplicates. Then the old names, as execution frees them. The slots of a
+  // The new names in queue order; then the old names, as execution frees
+  // them; then each row in order: it is a duplicate once an earlier row
+  // has taken its name. The slots of a
   // move a few ahead are fetched early: the tables outgrow the caches, and
   // their reads are what costs.
   TargetTable targets(moves.size(), moves, namesOf);
@@ -283,7 +321,7 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   WithHashesAhead(moves.size(), toKey, fetchSlot, [&](std::size_t i, std::uint64_t key) {
     bool fresh = false;
     moves[i].target = targets.Add(static_cast<std::uint32_t>(i), key, fresh);
-    if (!fresh) out[moves[i].row] = RowVerdict::Duplicate;
+    (void)fresh;
   });
   WithHashesAhead(moves.size(), fromKey, fetchSlot, [&](std::size_t i, std::uint64_t key) {
     const Move& m = moves[i];
@@ -298,27 +336,32 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   WithHashesAhead(moves.size(), toHash, fetchOnDisk, [&](std::size_t i, std::uint64_t hash) {
     const Move& m = moves[i];
     const std::uint32_t k = m.row;
-    if (out[k] == RowVerdict::Duplicate) return;
-    const Target& t = targets[m.target];
+    Target& t = targets[m.target];
+    if (t.taker != kNone) {
+      out[k] = RowVerdict::Duplicate;
+      return;
+    }
     const NativePair names = namesOf(m);
     RowVerdict v = RowVerdict::Ready;
     if (t.lastOld != kNone && t.lastOld > k) {
       v = RowVerdict::BlockedByOrder;
-    } else if (SameIgnoringAsciiCase(names.to.bytes(), names.from.bytes())) {
-      // Its own entry under another case: free on any volume.
     } else {
-      const bool freed = t.firstOld != kNone && t.firstOld < k &&
-                         (out[t.firstOld] == RowVerdict::Ready || out[t.firstOld] == RowVerdict::Hidden);
+      const bool freed = t.firstOld != kNone && t.firstOld < k && !IsFailing(out[t.firstOld]);
       if (!freed) {
         const Directory& d = dirs[m.dir];
         const bool exists = d.onDisk ? d.onDisk->Contains(names.to, hash)
                                      : fs.Exists(JoinPath(*d.native, names.to));
-        if (exists) v = RowVerdict::Taken;
+        // A change of case alone may find its own entry (a volume that
+        // ignores case), or another one.
+        if (exists && !(SameIgnoringAsciiCase(names.to.bytes(), names.from.bytes()) &&
+                        SameEntryUnderBothNames(fs, *d.native, names.from, names.to)))
+          v = RowVerdict::Taken;
       }
     }
     if (v == RowVerdict::Ready && names.to.bytes()[0] == '.' && names.from.bytes()[0] != '.')
       v = RowVerdict::Hidden;
-    out[k] = v;
+    out[k] = WithCaution(v, get(k).caution);
+    if (!IsFailing(v)) t.taker = k;
   });
   return out;
 }
@@ -330,7 +373,7 @@ std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, 
       renames.size(),
       [&](std::size_t k) {
         const PlannedRename& r = renames[k];
-        return RenameView{r.directory, r.from, r.to, r.undecodable};
+        return RenameView{r.directory, r.from, r.to, r.undecodable, r.settled, r.caution};
       },
       fs);
 }
@@ -340,7 +383,8 @@ void JudgeQueue(RenameQueue& queue, FileSystem& fs) {
       queue.size(),
       [&](std::size_t k) {
         const QueueItem& r = queue[k];
-        return RenameView{r.Path, r.OriginalName, r.NewName, r.Undecodable};
+        return RenameView{r.Path, r.OriginalName, r.NewName, r.Undecodable, RowVerdict::NotPreviewed,
+                          r.Caution};
       },
       fs);
   for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = verdicts[k];
