@@ -225,8 +225,62 @@ class TargetTable {
   std::vector<Target> targets_;
 };
 
+// The verdicts of moves renamed in the order their names free each other:
+// a move goes ahead when its new name is free on disk, or held by the old
+// name of a move that goes ahead, or when it closes a cycle of such moves
+// (a temporary name breaks it). Of the rows that want one name, the first
+// has it; the others are duplicates. Each move is walked once: the moves
+// form chains, as each new name is the old name of at most one of them.
+template <typename Table, typename Held, typename Ahead>
+void JudgeDependencies(const std::vector<Move>& moves, Table& targets, std::vector<RowVerdict>& out,
+                       const Held& heldOnDisk, const Ahead& goesAhead) {
+  enum : std::uint8_t { kUnknown, kOnWalk, kGoes, kFails };
+  std::vector<std::uint8_t> state(moves.size(), kUnknown);
+  std::vector<std::uint32_t> walk;
+  const auto moveOfRow = [&](std::uint32_t row) {
+    return static_cast<std::uint32_t>(
+        std::lower_bound(moves.begin(), moves.end(), row, [](const Move& m, std::uint32_t r) { return m.row < r; }) -
+        moves.begin());
+  };
+  for (std::uint32_t i = 0; i < moves.size(); ++i) {
+    walk.clear();
+    std::uint32_t at = i;
+    std::uint8_t outcome;
+    while (true) {
+      if (state[at] == kGoes || state[at] == kFails) {
+        outcome = state[at];
+        break;
+      }
+      if (state[at] == kOnWalk) {  // a cycle
+        outcome = kGoes;
+        break;
+      }
+      const Target& t = targets[moves[at].target];
+      if (t.move != at) {  // a duplicate: it never goes, and frees nothing
+        state[at] = outcome = kFails;
+        break;
+      }
+      state[at] = kOnWalk;
+      walk.push_back(at);
+      if (t.firstOld == kNone) {
+        outcome = heldOnDisk(moves[at]) ? kFails : kGoes;
+        break;
+      }
+      at = moveOfRow(t.firstOld);
+    }
+    for (const std::uint32_t w : walk) state[w] = outcome;
+  }
+  for (std::uint32_t i = 0; i < moves.size(); ++i) {
+    const Move& m = moves[i];
+    if (targets[m.target].move != i)
+      out[m.row] = RowVerdict::Duplicate;
+    else
+      out[m.row] = state[i] == kGoes ? goesAhead(m) : RowVerdict::Taken;
+  }
+}
+
 template <typename Get>
-std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
+std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs, const JudgeOptions& options) {
   // Row indexes and the number of moves fit 32 bits.
   if (n >= (std::size_t{1} << 31)) throw std::length_error("too many rows to judge");
   std::vector<RowVerdict> out(n, RowVerdict::NotPreviewed);
@@ -330,6 +384,30 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
       t->lastOld = m.row;
     }
   });
+  // Whether the disk holds the new name of move m (`hash` is its hash)
+  // for another entry than the row's own.
+  const auto heldOnDisk = [&](const Move& m, std::uint64_t hash) {
+    const NativePair names = namesOf(m);
+    const Directory& d = dirs[m.dir];
+    const bool exists =
+        d.onDisk ? d.onDisk->Contains(names.to, hash) : fs.Exists(JoinPath(*d.native, names.to));
+    // A change of case alone may find its own entry (a volume that ignores
+    // case), or another one.
+    return exists && !(SameIgnoringAsciiCase(names.to.bytes(), names.from.bytes()) &&
+                       SameEntryUnderBothNames(fs, *d.native, names.from, names.to));
+  };
+  // Ready, or the warning the new name or the rule's caution asks for.
+  const auto goesAhead = [&](const Move& m) {
+    const NativePair names = namesOf(m);
+    const RowVerdict v = names.to.bytes()[0] == '.' && names.from.bytes()[0] != '.' ? RowVerdict::Hidden
+                                                                                  : RowVerdict::Ready;
+    return WithCaution(v, get(m.row).caution);
+  };
+  if (options.inDependencyOrder) {
+    const auto held = [&](const Move& m) { return heldOnDisk(m, NameHash(namesOf(m).to.bytes())); };
+    JudgeDependencies(moves, targets, out, held, goesAhead);
+    return out;
+  }
   const auto fetchOnDisk = [&](std::size_t j, std::uint64_t hash) {
     if (const NameSet* set = dirs[moves[j].dir].onDisk.get()) set->Prefetch(hash);
   };
@@ -337,48 +415,35 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     const Move& m = moves[i];
     const std::uint32_t k = m.row;
     Target& t = targets[m.target];
+    RowVerdict v;
     if (t.taker != kNone) {
-      out[k] = RowVerdict::Duplicate;
-      return;
-    }
-    const NativePair names = namesOf(m);
-    RowVerdict v = RowVerdict::Ready;
-    if (t.lastOld != kNone && t.lastOld > k) {
+      v = RowVerdict::Duplicate;
+    } else if (t.lastOld != kNone && t.lastOld > k) {
       v = RowVerdict::BlockedByOrder;
     } else {
       const bool freed = t.firstOld != kNone && t.firstOld < k && !IsFailing(out[t.firstOld]);
-      if (!freed) {
-        const Directory& d = dirs[m.dir];
-        const bool exists = d.onDisk ? d.onDisk->Contains(names.to, hash)
-                                     : fs.Exists(JoinPath(*d.native, names.to));
-        // A change of case alone may find its own entry (a volume that
-        // ignores case), or another one.
-        if (exists && !(SameIgnoringAsciiCase(names.to.bytes(), names.from.bytes()) &&
-                        SameEntryUnderBothNames(fs, *d.native, names.from, names.to)))
-          v = RowVerdict::Taken;
-      }
+      v = !freed && heldOnDisk(m, hash) ? RowVerdict::Taken : goesAhead(m);
     }
-    if (v == RowVerdict::Ready && names.to.bytes()[0] == '.' && names.from.bytes()[0] != '.')
-      v = RowVerdict::Hidden;
-    out[k] = WithCaution(v, get(k).caution);
     if (!IsFailing(v)) t.taker = k;
+    out[k] = v;
   });
   return out;
 }
 
 }  // namespace
 
-std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs) {
+std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs,
+                                     const JudgeOptions& options) {
   return Judge(
       renames.size(),
       [&](std::size_t k) {
         const PlannedRename& r = renames[k];
         return RenameView{r.directory, r.from, r.to, r.undecodable, r.settled, r.caution};
       },
-      fs);
+      fs, options);
 }
 
-void JudgeQueue(RenameQueue& queue, FileSystem& fs) {
+void JudgeQueue(RenameQueue& queue, FileSystem& fs, const JudgeOptions& options) {
   const auto verdicts = Judge(
       queue.size(),
       [&](std::size_t k) {
@@ -386,7 +451,7 @@ void JudgeQueue(RenameQueue& queue, FileSystem& fs) {
         return RenameView{r.Path, r.OriginalName, r.NewName, r.Undecodable, RowVerdict::NotPreviewed,
                           r.Caution};
       },
-      fs);
+      fs, options);
   for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = verdicts[k];
 }
 void ClearVerdicts(RenameQueue& queue) {

@@ -30,11 +30,12 @@ struct PlannedRename {
   NameCaution caution = NameCaution::None;
 };
 
-// How the judge reads the queue. The run renames in queue order, so a row
-// whose new name a later row still holds fails (BlockedByOrder). A run that
-// orders the renames by their dependencies would need `inDependencyOrder`:
-// a name freed by any row counts as free, and a cycle of renames is fine;
-// no such run exists yet, and the judges refuse the option until it does.
+// How the rows will run. By default in queue order: a row whose new name a
+// later row still holds fails (BlockedByOrder). `inDependencyOrder`, for a
+// run that orders the renames so that each name is freed before it is
+// taken: a name freed by any row counts as free, a cycle of renames goes
+// ahead (the run breaks it with a temporary name), and of the rows that
+// want one name the first has it.
 struct JudgeOptions {
   bool inDependencyOrder = false;
 };
@@ -52,13 +53,14 @@ struct JudgeOptions {
 // A row's NameCaution turns Ready into its warning. Precedence when several
 // apply: Undecodable, settled, Unchanged, Invalid, Duplicate,
 // BlockedByOrder, Taken, Hidden, the caution.
-std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs);
+std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs,
+                                     const JudgeOptions& options = {});
 
 // Judges every row of the queue by its current NewName and stores the
 // verdicts in the rows. The rule calls below end with it; call it yourself
 // after reordering rows or after the disk changed (a refresh), but only once
 // a rule has written the new names: an empty NewName is Invalid.
-void JudgeQueue(RenameQueue& queue, FileSystem& fs);
+void JudgeQueue(RenameQueue& queue, FileSystem& fs, const JudgeOptions& options = {});
 // replaces the forecast).
 void ClearVerdicts(RenameQueue& queue);
 

@@ -260,7 +260,9 @@ class OnScreenJudge {
 }  // namespace
 
 std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
-                                                 std::size_t count, FileSystem& fs) {
+                                                 std::size_t count, FileSystem& fs,
+                                                 const JudgeOptions& options) {
+  if (options.inDependencyOrder) return std::nullopt;
   OnScreenJudge judge(queue, first, count, fs);
   judge.BeginPass();
   for (std::size_t j = 0; j < queue.size(); ++j) judge.VisitRow(j);
@@ -278,6 +280,12 @@ void WriteNamesAndJudge(RenameQueue& queue, const std::function<void(std::size_t
   if (judging->nothing) {
     for (std::size_t i = 0; i < n; ++i) nameRow(i);
     judging->verdicts.emplace();
+    return;
+  }
+  if (judging->options.inDependencyOrder) {
+    // Only the whole queue tells (see JudgeRows): the caller judges it.
+    for (std::size_t i = 0; i < n; ++i) nameRow(i);
+    judging->verdicts.reset();
     return;
   }
   const std::size_t first = std::min(judging->first, n);

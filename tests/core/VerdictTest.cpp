@@ -374,3 +374,34 @@ TEST(PreviewAgreesWithTheRun, RandomQueuesOnDisk) {
   EXPECT_GT(failing, rows / 10);
   EXPECT_LT(failing, rows * 9 / 10);
 }
+
+// For a run that orders renames by what they free: chains in any order and
+// cycles go ahead; a chain that ends on a name held on disk fails whole.
+TEST(PreviewAgreesWithTheRun, InDependencyOrderAChainGoesAheadInAnyOrder) {
+  FakeFileSystem fs;
+  fs.AddDir("/d");
+  for (const char* n : {"00", "01", "02", "a", "b", "p", "q", "held"}) fs.AddFile(std::string("/d/") + n);
+  using V = RowVerdict;
+  const struct {
+    const char *from, *to;
+    V ordered, dependent;
+  } rows[] = {
+      {"00", "01", V::BlockedByOrder, V::Ready},  // the chain 00→01→02→03
+      {"01", "02", V::BlockedByOrder, V::Ready},
+      {"02", "03", V::Ready, V::Ready},
+      {"a", "b", V::BlockedByOrder, V::Ready},  // a swap
+      {"b", "a", V::Taken, V::Ready},
+      {"p", "q", V::BlockedByOrder, V::Taken},  // ends on a name held on disk
+      {"q", "held", V::Taken, V::Taken},
+      {"x", "03", V::Duplicate, V::Duplicate},
+  };
+  RenameQueue q;
+  for (const auto& r : rows) q.push_back(QueueRow("/d", r.from, r.to));
+  fs.AddFile("/d/x");
+  JudgeQueue(q, fs);
+  for (std::size_t i = 0; i < q.size(); ++i) EXPECT_EQ(q[i].Verdict, rows[i].ordered) << i;
+  const JudgeOptions dependent{true};
+  JudgeQueue(q, fs, dependent);
+  for (std::size_t i = 0; i < q.size(); ++i) EXPECT_EQ(q[i].Verdict, rows[i].dependent) << i;
+  EXPECT_FALSE(JudgeRows(q, 0, 2, fs, dependent));  // only the whole queue tells
+}
