@@ -90,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(FourByteChars(ReplaceInName(name, f1, StripInvalidChars(t1), StripInvalidChars(t2), f2, f3)) == kept);
       FUZZ_CHECK(FourByteChars(NumberedName(name, t1, t2, true, DigitNumberText(a, b, a), a & 0xFF)) == kept);
     }
+    // An insertion that says it keeps characters whole does.
+    bool splits = true;
+    const auto inserted = InsertInName(name, t1, a, f1, &splits);
+    if (!splits && Plain(t1)) FUZZ_CHECK(FourByteChars(inserted) == kept);
     const auto ext = ChangeNameExt(name, "txt");
     FUZZ_CHECK(FourByteChars(ext) == FourByteChars(name.substr(0, name.size() - ExtractFileExt(name).size())));
     for (const Conversion c : {Conversion::DigitsToChinese, Conversion::ChineseToDigits,

@@ -1,6 +1,11 @@
 #include "pages/ListRename.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "rules/ReplaceRule.h"
+#include "run/Execution.h"
+#include "text/Codec.h"
 #include "text/Texts.h"
 
 namespace ulmaro {
@@ -24,9 +29,22 @@ ListRenamePreview PreviewListRename(const RenameQueue& queue, const ListRenameOp
   if (queue.empty()) return p;
   const std::size_t n = std::min({o.oldList.size(), o.newList.size(), queue.size()});
   p.renames.reserve(n);
-  for (std::size_t i = 0; i < n; ++i)
-    p.renames.push_back(
-        {queue[0].Path, o.oldList[i], ListRenameTarget(o.oldList[i], o.newList[i]), false});
+  // The old list names entries by hand, unlike the queue: one may be
+  // missing, or listed twice (the first line renames it away).
+  const auto dir = GbToNative(queue[0].Path);
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t i = 0; i < n; ++i) {
+    PlannedRename r{queue[0].Path, o.oldList[i], ListRenameTarget(o.oldList[i], o.newList[i]), false};
+    const auto from = GbToNative(o.oldList[i]);
+    // A name that is no plain name or does not convert is the judge's (Invalid).
+    if (dir && from && IsPlainName(*from)) {
+      if (!seen.insert(o.oldList[i]).second)
+        r.settled = RowVerdict::RepeatedSource;
+      else if (!fs.Exists(JoinPath(*dir, *from)))
+        r.settled = RowVerdict::SourceMissing;
+    }
+    p.renames.push_back(std::move(r));
+  }
   p.verdicts = JudgeRenames(p.renames, fs);
   return p;
 }

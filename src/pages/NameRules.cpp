@@ -42,6 +42,7 @@ void PreviewReplace(RenameQueue& queue, const ReplaceOptions& o, const Directory
       [&](std::size_t i) {
         queue[i].NewName = ReplaceInNameLazily(
             queue[i].OriginalName, [&] { return isDirectory(i); }, find, with, o.ignoreCase, o.all);
+        queue[i].Caution = NameCaution::None;
       },
       fs, judging);
 }
@@ -50,7 +51,11 @@ void PreviewExtension(RenameQueue& queue, const ExtensionOptions& o, FileSystem&
                       JudgeScope* judging) {
   if (queue.empty()) return;
   WriteNamesAndJudge(
-      queue, [&](std::size_t i) { queue[i].NewName = ChangeNameExt(queue[i].OriginalName, o.extension); },
+      queue,
+      [&](std::size_t i) {
+        queue[i].NewName = ChangeNameExt(queue[i].OriginalName, o.extension);
+        queue[i].Caution = NameCaution::None;
+      },
       fs, judging);
 }
 
@@ -59,7 +64,9 @@ void PreviewInsert(RenameQueue& queue, const InsertOptions& o, FileSystem& fs, J
   WriteNamesAndJudge(
       queue,
       [&](std::size_t i) {
-        queue[i].NewName = InsertInName(queue[i].OriginalName, o.text, o.position, o.append);
+        bool splits = false;
+        queue[i].NewName = InsertInName(queue[i].OriginalName, o.text, o.position, o.append, &splits);
+        queue[i].Caution = splits ? NameCaution::SplitsCharacter : NameCaution::None;
       },
       fs, judging);
 }
@@ -73,7 +80,11 @@ DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSyste
     for (const QueueItem& r : queue) names.push_back(r.OriginalName);
     v = ClampDeleteValues(names, o.count, o.position);
   }
-  for (QueueItem& r : queue) r.NewName = DeleteFromName(r.OriginalName, v.count, v.position, o.fromEnd);
+  for (QueueItem& r : queue) {
+    bool splits = false;
+    r.NewName = DeleteFromName(r.OriginalName, v.count, v.position, o.fromEnd, &splits);
+    r.Caution = splits ? NameCaution::SplitsCharacter : NameCaution::None;
+  }
   JudgeQueue(queue, fs);
   return v;
 }
@@ -126,6 +137,7 @@ void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem&
         const bool clean = affixesClean && (digits || HasNoInvalidByte(text));
         NumberedNameInto(queue[i].NewName, queue[i].OriginalName, o.prefix, o.suffix, o.keepName,
                          text, o.width, clean);
+        queue[i].Caution = NameCaution::None;
       },
       fs, judging);
 }
@@ -149,6 +161,9 @@ void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSyste
       queue,
       [&](std::size_t i) {
         queue[i].NewName = ConvertName(o.conversion, queue[i].OriginalName, o.separator, o.pinyin);
+        queue[i].Caution = ChangesNonLetter(o.conversion, queue[i].OriginalName, queue[i].NewName)
+                               ? NameCaution::ChangesNonLetter
+                               : NameCaution::None;
       },
       fs, judging);
 }

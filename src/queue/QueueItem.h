@@ -21,8 +21,17 @@ enum class RowVerdict : std::uint8_t {
   Invalid,         // empty, ".", "..", holds "/" or NUL, no exact native form, too long
   Undecodable,     // the old name on disk was read with replacement marks
   Hidden,          // warning: the new name starts with "." where the old did not
-  BlockedByOrder,  // warning: the new name is the old name of a later row
+  BlockedByOrder,  // the new name is the old name of a later row: run in order, it fails
+  SourceMissing,   // no entry has the old name (a rename by list)
+  RepeatedSource,  // an earlier row renames the same old name (a rename by list)
+  SplitsCharacter,   // warning: the rule's byte position falls inside a character
+  ChangesNonLetter,  // warning: a byte-wise case change altered a character that is no letter
 };
+
+// What the rule that wrote a row's NewName knows to be doubtful about it,
+// which the judge cannot see from the names and the disk: it turns a Ready
+// row into the matching warning.
+enum class NameCaution : std::uint8_t { None, SplitsCharacter, ChangesNonLetter };
 
 // The outcome of the last execution; shown as 成功/失败 (ResultText).
 enum class RowResult : std::uint8_t { None, Succeeded, Failed };
@@ -40,6 +49,7 @@ struct QueueItem {
   bool Undecodable = false;
   RenameStatus Failure = RenameStatus::Done;  // why, when Result is Failed
   RowVerdict Verdict = RowVerdict::NotPreviewed;
+  NameCaution Caution = NameCaution::None;  // written with NewName
 };
 
 using RenameQueue = std::vector<QueueItem>;

@@ -48,4 +48,16 @@ Bytes ConvertName(Conversion c, std::string_view name, std::string_view separato
   return Bytes(name);
 }
 
+bool ChangesNonLetter(Conversion c, std::string_view name, std::string_view converted) {
+  if (c != Conversion::UpperFirst && c != Conversion::Alternate && c != Conversion::Swap) return false;
+  if (name.size() != converted.size()) return false;  // these keep every length
+  const auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t n = CharLength(name, i);
+    if (name.compare(i, n, converted, i, n) != 0 && !(n == 1 && letter(name[i]))) return true;
+    i += n;
+  }
+  return false;
+}
+
 }  // namespace ulmaro

@@ -59,4 +59,9 @@ inline constexpr ConversionLabel kChineseTextConversions[] = {
     {Conversion::Nfc, "nfc", "组合字符规范化(NFC)"},
 };
 
+// Whether `converted` (ConvertName(c, name, ...)) altered a character of
+// `name` that is no ASCII letter: the case changes that work on bytes
+// (UpperFirst, Alternate, Swap) also change the second bytes of characters.
+bool ChangesNonLetter(Conversion c, std::string_view name, std::string_view converted);
+
 }  // namespace ulmaro

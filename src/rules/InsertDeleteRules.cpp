@@ -8,28 +8,37 @@
 namespace ulmaro {
 
 Bytes InsertInName(std::string_view name, std::string_view insertText, std::int32_t position,
-                   bool append) {
+                   bool append, bool* splitsCharacter) {
+  // Only the typed text loses the nine characters: the name keeps its own.
   const Bytes text = StripInvalidChars(insertText);
   NameSplit split = SplitName(name);
-  if (append) return StripInvalidChars(split.base) + text + split.ext;
+  if (splitsCharacter) *splitsCharacter = false;
+  if (append) return split.base + text + split.ext;
   const std::int64_t last = static_cast<std::int64_t>(split.base.size()) + 1;
-  const std::int64_t p = std::clamp<std::int64_t>(position, 1, last);
-  split.base.insert(static_cast<std::size_t>(p - 1), text);
-  return StripInvalidChars(split.base) + split.ext;
+  const auto at = static_cast<std::size_t>(std::clamp<std::int64_t>(position, 1, last) - 1);
+  if (splitsCharacter) *splitsCharacter = !IsCharBoundary(split.base, at);
+  split.base.insert(at, text);
+  return split.base + split.ext;
 }
 
 Bytes DeleteFromName(std::string_view name, std::int32_t count, std::int32_t position,
-                     bool fromEnd) {
+                     bool fromEnd, bool* splitsCharacter) {
   Bytes out(name);
+  if (splitsCharacter) *splitsCharacter = false;
   const std::int64_t b = static_cast<std::int64_t>(StemLength(name));
+  std::int64_t first = 0;  // 1-based; 0: nothing goes
   if (fromEnd) {
-    const std::int64_t first = b - count + 1;
-    if (count >= 1 && first >= 1)
-      out.erase(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(count));
+    if (count >= 1 && b - count + 1 >= 1) first = b - count + 1;
   } else if (b >= position && b >= count && position >= 1 && count >= 1) {
-    out.erase(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(count));
+    first = position;
   }
-  return StripInvalidChars(out);
+  if (first == 0) return out;
+  const auto at = static_cast<std::size_t>(first - 1);
+  if (splitsCharacter)
+    *splitsCharacter = !IsCharBoundary(name, at) ||
+                       !IsCharBoundary(name, std::min(name.size(), at + static_cast<std::size_t>(count)));
+  out.erase(at, static_cast<std::size_t>(count));
+  return out;
 }
 
 DeleteValues ClampDeleteValues(const std::vector<Bytes>& names, std::int32_t count,

@@ -64,17 +64,18 @@ Bytes NumberedName(std::string_view name, std::string_view prefix, std::string_v
   Bytes full;
   full.reserve(prefix.size() + zeros + numberText.size() +
                (keepName ? name.size() : suffix.size() + ext.size()));
-  full.append(prefix);
+  // Only the typed texts (and letters made from one) lose the nine
+  // characters: the name on disk may hold them, and keeps them.
+  full.append(StripInvalidChars(prefix));
   full.append(zeros, '0');
-  full.append(numberText);
+  full.append(StripInvalidChars(numberText));
   if (keepName) {
     full.append(name);
   } else {
-    full.append(suffix);
+    full.append(StripInvalidChars(suffix));
     full.append(ext);
   }
-  if (HasNoInvalidByte(full)) return full;
-  return StripInvalidChars(ExtractFileName(full));
+  return full;
 }
 
 namespace {
@@ -85,18 +86,11 @@ enum : unsigned char { kPlain = 0, kHigh = 1, kInvalid = 2, kSeparator = 4 };
 constexpr auto kClasses = [] {
   std::array<unsigned char, 256> t{};
   for (int c = 0x80; c < 256; ++c) t[c] = kHigh;
-  for (unsigned char c : {'/', '*', '?', '<', '>', '"', '|'}) t[c] = kInvalid;
-  t['\\'] = kInvalid | kSeparator;
-  t[':'] = kInvalid | kSeparator;
+  for (unsigned char c : {'*', '?', '<', '>', '"', '|', '\\', ':'}) t[c] = kInvalid;
+  t['/'] = kInvalid | kSeparator;
   t['.'] = kSeparator;
   return t;
 }();
-
-bool Clean(std::string_view text) {
-  unsigned char any = 0;
-  for (const char c : text) any |= kClasses[static_cast<unsigned char>(c)];
-  return (any & kInvalid) == 0;
-}
 
 bool Ascii(std::string_view s) {
   std::uint64_t highs = 0;
@@ -113,8 +107,7 @@ bool Ascii(std::string_view s) {
 // The part of an ASCII name that numbering keeps, without a copy: its
 // extension as ExtractFileExt finds it (searched from the end, since no byte
 // is the second of a character), or the whole name. False for a name with
-// other bytes or with one of the nine characters in what is kept: those go
-// the way of NumberedName.
+// other bytes: those go the way of NumberedName.
 bool AsciiTail(std::string_view name, bool keepName, std::string_view& tail) {
   if (!Ascii(name)) return false;
   if (keepName) {
@@ -124,7 +117,7 @@ bool AsciiTail(std::string_view name, bool keepName, std::string_view& tail) {
     while (i > 0 && !(kClasses[static_cast<unsigned char>(name[i - 1])] & kSeparator)) --i;
     tail = i > 0 && name[i - 1] == '.' ? name.substr(i - 1) : std::string_view();
   }
-  return Clean(tail);
+  return true;
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 
 namespace ulmaro {
 
-// prefix + zeros + numberText + (name | suffix + extension of name), cut to
-// its name part and stripped. Zeros fill up to `width`; they stop at 256
+// prefix + zeros + numberText + (name | suffix + extension of name), the
+// typed texts (prefix, suffix, numberText) stripped of the nine characters;
+// the name's own characters stay. Zeros fill up to `width`; they stop at 256
 // bytes, past which no name fits on any volume (such a rename fails anyway).
 Bytes NumberedName(std::string_view name, std::string_view prefix, std::string_view suffix,
                    bool keepName, std::string_view numberText, std::int32_t width);

@@ -102,16 +102,14 @@ Bytes RemoveFileExt(std::string_view name) {
 }
 
 Bytes ExtractFileExt(std::string_view name) {
-  const std::size_t i = LastCharWhere(name, [](unsigned char c) {
-    return c == '.' || c == '\\' || c == ':';
-  });
+  // Only "/" separates paths here: "\\" and ":" are characters of a name.
+  const std::size_t i = LastCharWhere(name, [](unsigned char c) { return c == '.' || c == '/'; });
   if (i == std::string_view::npos || name[i] != '.') return {};
   return Bytes(name.substr(i));
 }
 
 Bytes ExtractFileName(std::string_view path) {
-  const std::size_t i =
-      LastCharWhere(path, [](unsigned char c) { return c == '\\' || c == ':'; });
+  const std::size_t i = LastCharWhere(path, [](unsigned char c) { return c == '/'; });
   if (i == std::string_view::npos) return Bytes(path);
   return Bytes(path.substr(i + 1));
 }

@@ -96,11 +96,12 @@ bool HasNoInvalidByte(std::string_view text);
 // there is none (a byte-wise scan: a dot that is a second byte counts).
 Bytes RemoveFileExt(std::string_view name);
 
-// The extension: from the last dot after the last backslash or colon, dot
-// included; empty when there is none. Second bytes of characters never count.
+// The extension: from the last dot after the last "/", dot included; empty
+// when there is none. Second bytes of characters never count. A backslash or
+// colon is an ordinary character of a name on this system.
 Bytes ExtractFileExt(std::string_view name);
 
-// The text after the last backslash or colon (second bytes never count).
+// The text after the last "/", the only separator of paths here.
 Bytes ExtractFileName(std::string_view path);
 
 // Byte-wise ASCII case change: every byte A-Z / a-z, regardless of characters.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -18,10 +19,14 @@ namespace ulmaro {
 
 bool IsFailing(RowVerdict v) {
   return v == RowVerdict::Taken || v == RowVerdict::Duplicate || v == RowVerdict::Invalid ||
-         v == RowVerdict::Undecodable;
+         v == RowVerdict::Undecodable || v == RowVerdict::BlockedByOrder ||
+         v == RowVerdict::SourceMissing || v == RowVerdict::RepeatedSource;
 }
 
-bool IsWarning(RowVerdict v) { return v == RowVerdict::Hidden || v == RowVerdict::BlockedByOrder; }
+bool IsWarning(RowVerdict v) {
+  return v == RowVerdict::Hidden || v == RowVerdict::SplitsCharacter ||
+         v == RowVerdict::ChangesNonLetter;
+}
 
 // ---- Judging ----
 
@@ -30,6 +35,8 @@ namespace {
 struct RenameView {
   std::string_view directory, from, to;
   bool undecodable;
+  RowVerdict settled;
+  NameCaution caution;
 };
 
 // Past this many renames in one directory, its listing (which the file
@@ -81,6 +88,17 @@ bool NativeNameOf(std::string_view gb, std::deque<NativeName>& store, NativeView
   return scan.clean && !n.empty() && n != "." && n != "..";
 }
 
+bool SameEntryUnderBothNames(FileSystem& fs, NativeView dir, NativeView from, NativeView to) {
+  const auto a = fs.Identify(JoinPath(dir, from));
+  const auto b = a ? fs.Identify(JoinPath(dir, to)) : std::nullopt;
+  return a && b && a->device == b->device && a->inode == b->inode;
+}
+
+std::optional<FileId> DirectoryIdentity(FileSystem& fs, NativeView dir) {
+  // "dir/." is the directory itself, also when `dir` is a link to one.
+  return fs.Identify(JoinPath(dir, NativeView(".")));
+}
+
 namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
@@ -88,7 +106,7 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::size_t kAhead = 8;
 
 struct Directory {
-  std::optional<NativePath> native;
+  std::optional<NativePath> native;  // as the first row to name it spells it
   std::size_t changing = 0;  // rows whose name changes
   std::shared_ptr<const NameSet> onDisk;  // null: one existence test per row
 };
@@ -110,10 +128,13 @@ struct NativePair {
 };
 
 // What the batch does with one new name of one directory: the move that
-// first gets it, and the first and last row that moves away from it.
+// first wants it, the first and last row that moves away from it, and the
+// row that takes it (the first that wants it and does not fail; rows that
+// want it after that one are duplicates).
 struct Target {
   std::uint32_t move;
   std::uint32_t firstOld = kNone, lastOld = kNone;
+  std::uint32_t taker = kNone;
 };
 
 // Walks moves [0, n) in order with the hash of a name of each (`hash(i)`),
@@ -204,8 +225,62 @@ class TargetTable {
   std::vector<Target> targets_;
 };
 
+// The verdicts of moves renamed in the order their names free each other:
+// a move goes ahead when its new name is free on disk, or held by the old
+// name of a move that goes ahead, or when it closes a cycle of such moves
+// (a temporary name breaks it). Of the rows that want one name, the first
+// has it; the others are duplicates. Each move is walked once: the moves
+// form chains, as each new name is the old name of at most one of them.
+template <typename Table, typename Held, typename Ahead>
+void JudgeDependencies(const std::vector<Move>& moves, Table& targets, std::vector<RowVerdict>& out,
+                       const Held& heldOnDisk, const Ahead& goesAhead) {
+  enum : std::uint8_t { kUnknown, kOnWalk, kGoes, kFails };
+  std::vector<std::uint8_t> state(moves.size(), kUnknown);
+  std::vector<std::uint32_t> walk;
+  const auto moveOfRow = [&](std::uint32_t row) {
+    return static_cast<std::uint32_t>(
+        std::lower_bound(moves.begin(), moves.end(), row, [](const Move& m, std::uint32_t r) { return m.row < r; }) -
+        moves.begin());
+  };
+  for (std::uint32_t i = 0; i < moves.size(); ++i) {
+    walk.clear();
+    std::uint32_t at = i;
+    std::uint8_t outcome;
+    while (true) {
+      if (state[at] == kGoes || state[at] == kFails) {
+        outcome = state[at];
+        break;
+      }
+      if (state[at] == kOnWalk) {  // a cycle
+        outcome = kGoes;
+        break;
+      }
+      const Target& t = targets[moves[at].target];
+      if (t.move != at) {  // a duplicate: it never goes, and frees nothing
+        state[at] = outcome = kFails;
+        break;
+      }
+      state[at] = kOnWalk;
+      walk.push_back(at);
+      if (t.firstOld == kNone) {
+        outcome = heldOnDisk(moves[at]) ? kFails : kGoes;
+        break;
+      }
+      at = moveOfRow(t.firstOld);
+    }
+    for (const std::uint32_t w : walk) state[w] = outcome;
+  }
+  for (std::uint32_t i = 0; i < moves.size(); ++i) {
+    const Move& m = moves[i];
+    if (targets[m.target].move != i)
+      out[m.row] = RowVerdict::Duplicate;
+    else
+      out[m.row] = state[i] == kGoes ? goesAhead(m) : RowVerdict::Taken;
+  }
+}
+
 template <typename Get>
-std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
+std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs, const JudgeOptions& options) {
   // Row indexes and the number of moves fit 32 bits.
   if (n >= (std::size_t{1} << 31)) throw std::length_error("too many rows to judge");
   std::vector<RowVerdict> out(n, RowVerdict::NotPreviewed);
@@ -213,6 +288,8 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   std::vector<NativePair> natives;
   std::vector<Directory> dirs;
   std::unordered_map<std::string_view, std::uint32_t> dirIndex;
+  // Directories by device and inode: each text is identified once.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> dirById;
   std::string_view lastDir;
   std::uint32_t lastDirIndex = kNone;
   std::vector<Move> moves;
@@ -224,6 +301,10 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
       out[k] = RowVerdict::Undecodable;
       continue;
     }
+    if (r.settled != RowVerdict::NotPreviewed) {
+      out[k] = r.settled;
+      continue;
+    }
     if (r.from == r.to) {
       out[k] = RowVerdict::Unchanged;
       continue;
@@ -231,7 +312,17 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     // Rows come grouped by directory as a rule: compare with the last one.
     if (lastDirIndex == kNone || r.directory != lastDir) {
       const auto [it, fresh] = dirIndex.try_emplace(r.directory, static_cast<std::uint32_t>(dirs.size()));
-      if (fresh) dirs.emplace_back().native = GbToNative(r.directory);
+      if (fresh) {
+        auto native = GbToNative(r.directory);
+        const auto id = native ? DirectoryIdentity(fs, *native) : std::nullopt;
+        const auto [known, unseen] =
+            id ? dirById.try_emplace({id->device, id->inode}, it->second)
+               : std::make_pair(dirById.end(), true);
+        if (unseen)
+          dirs.emplace_back().native = std::move(native);
+        else
+          it->second = known->second;  // another spelling of a directory met before
+      }
       lastDir = r.directory;
       lastDirIndex = it->second;
     }
@@ -274,8 +365,9 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     return Table::Key(moves[i].dir, NameHash(namesOf(moves[i]).from.bytes()));
   };
   const auto toHash = [&](std::size_t i) { return NameHash(namesOf(moves[i]).to.bytes()); };
-  // The new names in queue order: all but the first of a name are
-  // duplicates. Then the old names, as execution frees them. The slots of a
+  // The new names in queue order; then the old names, as execution frees
+  // them; then each row in order: it is a duplicate once an earlier row
+  // has taken its name. The slots of a
   // move a few ahead are fetched early: the tables outgrow the caches, and
   // their reads are what costs.
   TargetTable targets(moves.size(), moves, namesOf);
@@ -283,7 +375,7 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
   WithHashesAhead(moves.size(), toKey, fetchSlot, [&](std::size_t i, std::uint64_t key) {
     bool fresh = false;
     moves[i].target = targets.Add(static_cast<std::uint32_t>(i), key, fresh);
-    if (!fresh) out[moves[i].row] = RowVerdict::Duplicate;
+    (void)fresh;
   });
   WithHashesAhead(moves.size(), fromKey, fetchSlot, [&](std::size_t i, std::uint64_t key) {
     const Move& m = moves[i];
@@ -292,32 +384,47 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
       t->lastOld = m.row;
     }
   });
+  // Whether the disk holds the new name of move m (`hash` is its hash)
+  // for another entry than the row's own.
+  const auto heldOnDisk = [&](const Move& m, std::uint64_t hash) {
+    const NativePair names = namesOf(m);
+    const Directory& d = dirs[m.dir];
+    const bool exists =
+        d.onDisk ? d.onDisk->Contains(names.to, hash) : fs.Exists(JoinPath(*d.native, names.to));
+    // A change of case alone may find its own entry (a volume that ignores
+    // case), or another one.
+    return exists && !(SameIgnoringAsciiCase(names.to.bytes(), names.from.bytes()) &&
+                       SameEntryUnderBothNames(fs, *d.native, names.from, names.to));
+  };
+  // Ready, or the warning the new name or the rule's caution asks for.
+  const auto goesAhead = [&](const Move& m) {
+    const NativePair names = namesOf(m);
+    const RowVerdict v = names.to.bytes()[0] == '.' && names.from.bytes()[0] != '.' ? RowVerdict::Hidden
+                                                                                  : RowVerdict::Ready;
+    return WithCaution(v, get(m.row).caution);
+  };
+  if (options.inDependencyOrder) {
+    const auto held = [&](const Move& m) { return heldOnDisk(m, NameHash(namesOf(m).to.bytes())); };
+    JudgeDependencies(moves, targets, out, held, goesAhead);
+    return out;
+  }
   const auto fetchOnDisk = [&](std::size_t j, std::uint64_t hash) {
     if (const NameSet* set = dirs[moves[j].dir].onDisk.get()) set->Prefetch(hash);
   };
   WithHashesAhead(moves.size(), toHash, fetchOnDisk, [&](std::size_t i, std::uint64_t hash) {
     const Move& m = moves[i];
     const std::uint32_t k = m.row;
-    if (out[k] == RowVerdict::Duplicate) return;
-    const Target& t = targets[m.target];
-    const NativePair names = namesOf(m);
-    RowVerdict v = RowVerdict::Ready;
-    if (t.lastOld != kNone && t.lastOld > k) {
+    Target& t = targets[m.target];
+    RowVerdict v;
+    if (t.taker != kNone) {
+      v = RowVerdict::Duplicate;
+    } else if (t.lastOld != kNone && t.lastOld > k) {
       v = RowVerdict::BlockedByOrder;
-    } else if (SameIgnoringAsciiCase(names.to.bytes(), names.from.bytes())) {
-      // Its own entry under another case: free on any volume.
     } else {
-      const bool freed = t.firstOld != kNone && t.firstOld < k &&
-                         (out[t.firstOld] == RowVerdict::Ready || out[t.firstOld] == RowVerdict::Hidden);
-      if (!freed) {
-        const Directory& d = dirs[m.dir];
-        const bool exists = d.onDisk ? d.onDisk->Contains(names.to, hash)
-                                     : fs.Exists(JoinPath(*d.native, names.to));
-        if (exists) v = RowVerdict::Taken;
-      }
+      const bool freed = t.firstOld != kNone && t.firstOld < k && !IsFailing(out[t.firstOld]);
+      v = !freed && heldOnDisk(m, hash) ? RowVerdict::Taken : goesAhead(m);
     }
-    if (v == RowVerdict::Ready && names.to.bytes()[0] == '.' && names.from.bytes()[0] != '.')
-      v = RowVerdict::Hidden;
+    if (!IsFailing(v)) t.taker = k;
     out[k] = v;
   });
   return out;
@@ -325,24 +432,26 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
 
 }  // namespace
 
-std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs) {
+std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs,
+                                     const JudgeOptions& options) {
   return Judge(
       renames.size(),
       [&](std::size_t k) {
         const PlannedRename& r = renames[k];
-        return RenameView{r.directory, r.from, r.to, r.undecodable};
+        return RenameView{r.directory, r.from, r.to, r.undecodable, r.settled, r.caution};
       },
-      fs);
+      fs, options);
 }
 
-void JudgeQueue(RenameQueue& queue, FileSystem& fs) {
+void JudgeQueue(RenameQueue& queue, FileSystem& fs, const JudgeOptions& options) {
   const auto verdicts = Judge(
       queue.size(),
       [&](std::size_t k) {
         const QueueItem& r = queue[k];
-        return RenameView{r.Path, r.OriginalName, r.NewName, r.Undecodable};
+        return RenameView{r.Path, r.OriginalName, r.NewName, r.Undecodable, RowVerdict::NotPreviewed,
+                          r.Caution};
       },
-      fs);
+      fs, options);
   for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = verdicts[k];
 }
 void ClearVerdicts(RenameQueue& queue) {

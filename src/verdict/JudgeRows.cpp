@@ -1,9 +1,11 @@
 #include "verdict/JudgeRows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 
@@ -37,6 +39,7 @@ struct RowOnItsOwn {
   std::optional<RowVerdict> verdict;  // set unless the row moves
   NativeName from, to;                // when it moves
   NativePath dir;
+  std::uint32_t dirKey = 0;  // one per directory, however it is spelled
 };
 
 // Judges rows [first, first + count) of a queue without tables: the new
@@ -96,6 +99,7 @@ class OnScreenJudge {
   std::optional<std::vector<RowVerdict>> Finish() {
     for (int round = 1;; ++round) {
       DecidePass();
+      if (gaveUp_) return std::nullopt;
       if (wanted_.empty()) break;
       if (round == 4) return std::nullopt;
       BeginPass();
@@ -116,7 +120,11 @@ class OnScreenJudge {
     std::size_t row;
     RowOnItsOwn alone;
     std::uint64_t key;
-    bool duplicate = false;
+    // The first earlier rows that want the same name: a duplicate once one
+    // of them does not fail. Past these few, JudgeRows gives up.
+    std::array<std::size_t, 4> sameTo{};
+    std::size_t sameToCount = 0;
+    bool moreSameTo = false;
     std::size_t firstOld = SIZE_MAX, lastOld = SIZE_MAX;
   };
 
@@ -132,17 +140,23 @@ class OnScreenJudge {
       return a;
     }
     auto [it, fresh] = dirs_.try_emplace(r.Path);
-    if (fresh) it->second = GbToNative(r.Path);
+    if (fresh) {
+      it->second.native = GbToNative(r.Path);
+      const auto id = it->second.native ? DirectoryIdentity(fs_, *it->second.native) : std::nullopt;
+      it->second.key = static_cast<std::uint32_t>(dirs_.size());
+      if (id) it->second.key = dirById_.try_emplace({id->device, id->inode}, it->second.key).first->second;
+    }
     std::deque<NativeName> store;
     NativeView from, to;
-    if (!it->second || !NativeNameOf(r.OriginalName, store, from) || !NativeNameOf(r.NewName, store, to) ||
-        to.size() > kNameMax) {
+    if (!it->second.native || !NativeNameOf(r.OriginalName, store, from) ||
+        !NativeNameOf(r.NewName, store, to) || to.size() > kNameMax) {
       a.verdict = RowVerdict::Invalid;
       return a;
     }
     a.from = NativeName(from);
     a.to = NativeName(to);
-    a.dir = *it->second;
+    a.dir = *it->second.native;
+    a.dirKey = it->second.key;
     return a;
   }
 
@@ -156,12 +170,16 @@ class OnScreenJudge {
   }
 
   void RecordMatches(std::size_t j, std::uint64_t toKey, std::uint64_t fromKey) {
-    const QueueItem& r = queue_[j];
     const RowOnItsOwn a = JudgeOnItsOwn(j);
     if (a.verdict) return;  // it does not move
     for (PendingRow& t : pending_) {
-      if (r.Path != queue_[t.row].Path) continue;
-      if (toKey == t.key && j < t.row && a.to == t.alone.to) t.duplicate = true;
+      if (a.dirKey != t.alone.dirKey) continue;
+      if (toKey == t.key && j < t.row && a.to == t.alone.to) {
+        if (t.sameToCount < t.sameTo.size())
+          t.sameTo[t.sameToCount++] = j;
+        else
+          t.moreSameTo = true;
+      }
       if (fromKey == t.key && a.from == t.alone.to) {
         if (t.firstOld == SIZE_MAX) t.firstOld = j;
         t.lastOld = j;
@@ -173,15 +191,31 @@ class OnScreenJudge {
   void DecidePass() {
     for (const PendingRow& t : pending_) {
       const std::size_t k = t.row;
-      if (t.duplicate) {
+      bool duplicate = false, waiting = false;
+      for (std::size_t i = 0; i < t.sameToCount && !duplicate; ++i) {
+        const auto it = known_.find(t.sameTo[i]);
+        if (it == known_.end()) {
+          wanted_.push_back(t.sameTo[i]);  // for the next pass
+          waiting = true;
+        } else {
+          duplicate = !IsFailing(it->second);
+        }
+      }
+      if (duplicate) {
         known_[k] = RowVerdict::Duplicate;
+        continue;
+      }
+      if (waiting) {
+        wanted_.push_back(k);
+        continue;
+      }
+      if (t.moreSameTo) {
+        gaveUp_ = true;  // more rows want the name than were kept
         continue;
       }
       RowVerdict v = RowVerdict::Ready;
       if (t.lastOld != SIZE_MAX && t.lastOld > k) {
         v = RowVerdict::BlockedByOrder;
-      } else if (SameIgnoringAsciiCase(t.alone.to.view(), t.alone.from.view())) {
-        // Its own entry under another case.
       } else {
         bool freed = false;
         if (t.firstOld != SIZE_MAX && t.firstOld < k) {
@@ -191,13 +225,17 @@ class OnScreenJudge {
             wanted_.push_back(k);
             continue;
           }
-          freed = it->second == RowVerdict::Ready || it->second == RowVerdict::Hidden;
+          freed = !IsFailing(it->second);
         }
-        if (!freed && fs_.Exists(JoinPath(t.alone.dir, t.alone.to))) v = RowVerdict::Taken;
+        // A change of case alone may find its own entry, or another one.
+        if (!freed && fs_.Exists(JoinPath(t.alone.dir, t.alone.to)) &&
+            !(SameIgnoringAsciiCase(t.alone.to.view(), t.alone.from.view()) &&
+              SameEntryUnderBothNames(fs_, t.alone.dir, t.alone.from, t.alone.to)))
+          v = RowVerdict::Taken;
       }
       if (v == RowVerdict::Ready && t.alone.to.bytes()[0] == '.' && t.alone.from.bytes()[0] != '.')
         v = RowVerdict::Hidden;
-      known_[k] = v;
+      known_[k] = WithCaution(v, queue_[k].Caution);
     }
     pending_.clear();
   }
@@ -205,18 +243,26 @@ class OnScreenJudge {
   const RenameQueue& queue_;
   FileSystem& fs_;
   std::size_t first_ = 0, count_ = 0;
-  std::unordered_map<std::string_view, std::optional<NativePath>> dirs_;  // converted once
+  struct Dir {
+    std::optional<NativePath> native;
+    std::uint32_t key = 0;
+  };
+  std::unordered_map<std::string_view, Dir> dirs_;  // converted and identified once
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> dirById_;
   std::unordered_map<std::size_t, RowVerdict> known_;
   std::vector<std::size_t> wanted_;
   std::vector<PendingRow> pending_;
   std::vector<std::uint64_t> filter_;
   std::size_t mask_ = 0;
+  bool gaveUp_ = false;
 };
 
 }  // namespace
 
 std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
-                                                 std::size_t count, FileSystem& fs) {
+                                                 std::size_t count, FileSystem& fs,
+                                                 const JudgeOptions& options) {
+  if (options.inDependencyOrder) return std::nullopt;
   OnScreenJudge judge(queue, first, count, fs);
   judge.BeginPass();
   for (std::size_t j = 0; j < queue.size(); ++j) judge.VisitRow(j);
@@ -234,6 +280,12 @@ void WriteNamesAndJudge(RenameQueue& queue, const std::function<void(std::size_t
   if (judging->nothing) {
     for (std::size_t i = 0; i < n; ++i) nameRow(i);
     judging->verdicts.emplace();
+    return;
+  }
+  if (judging->options.inDependencyOrder) {
+    // Only the whole queue tells (see JudgeRows): the caller judges it.
+    for (std::size_t i = 0; i < n; ++i) nameRow(i);
+    judging->verdicts.reset();
     return;
   }
   const std::size_t first = std::min(judging->first, n);

@@ -11,6 +11,7 @@
 
 #include "platform/FileSystem.h"
 #include "queue/QueueItem.h"
+#include "verdict/Judge.h"
 
 namespace ulmaro {
 
@@ -19,8 +20,11 @@ namespace ulmaro {
 // no tables, for the rows on screen while the rest waits. A row freed by
 // an earlier row needs that row's verdict, which may need another's: past
 // a few such steps this gives up (nullopt) and the whole queue is judged.
+// It judges in queue order only: with options.inDependencyOrder it gives up
+// at once.
 std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
-                                                 std::size_t count, FileSystem& fs);
+                                                 std::size_t count, FileSystem& fs,
+                                                 const JudgeOptions& options = {});
 
 // How a rule call judges the names it writes. Without a scope (null): the
 // whole queue, into the rows' Verdict fields. Rows(first, count): only rows
@@ -30,12 +34,13 @@ std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::
 // the queue (JudgeQueue). Nothing(): no row is judged (a run that executes
 // at once decides each row on disk); `verdicts` comes back empty.
 struct JudgeScope {
-  static JudgeScope Rows(std::size_t first, std::size_t count) { return {first, count, false, {}}; }
-  static JudgeScope Nothing() { return {0, 0, true, {}}; }
+  static JudgeScope Rows(std::size_t first, std::size_t count) { return {first, count, false, {}, {}}; }
+  static JudgeScope Nothing() { return {0, 0, true, {}, {}}; }
 
   std::size_t first = 0, count = 0;
   bool nothing = false;
   std::optional<std::vector<RowVerdict>> verdicts;  // nullopt: JudgeRows gave up
+  JudgeOptions options;  // also for the whole queue, without a scope the defaults
 };
 
 // Sets every row's Verdict to NotPreviewed (execution does this: a result

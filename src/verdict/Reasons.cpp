@@ -34,8 +34,20 @@ ReasonTexts VerdictTexts(RowVerdict v) {
       return {"新名以“.”开头，改名后成为隐藏项",
               "the new name starts with \".\": the entry becomes hidden"};
     case RowVerdict::BlockedByOrder:
-      return {"新名是后面一项的原名，那一项须先改名",
-              "the new name is the old name of a later row, which must go first"};
+      return {"新名是后面一项的原名，那一项须先改名，按队列顺序改名时此项会失败",
+              "the new name is the old name of a later row, which must go first: "
+              "renamed in queue order, this row fails"};
+    case RowVerdict::SourceMissing:
+      return {"原项不存在", "no entry has the old name"};
+    case RowVerdict::RepeatedSource:
+      return {"前面一项已将同一原项改名，此项改名时它已不在",
+              "an earlier row renames the same entry: it is gone by this row"};
+    case RowVerdict::SplitsCharacter:
+      return {"位置落在字符中间，新名中的字符会被拆开",
+              "the position falls inside a character: the new name breaks it"};
+    case RowVerdict::ChangesNonLetter:
+      return {"大小写转换按字节进行，会改变非字母字符",
+              "the case change works on bytes and alters characters that are no letters"};
   }
   return {"", ""};
 }

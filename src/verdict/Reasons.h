@@ -15,7 +15,8 @@ namespace ulmaro {
 
 // RowVerdict and RowResult are declared in queue/QueueItem.h:
 //   RowVerdict: NotPreviewed, Unchanged, Ready, Taken, Duplicate, Invalid,
-//               Undecodable, Hidden, BlockedByOrder
+//               Undecodable, Hidden, BlockedByOrder, SourceMissing,
+//               RepeatedSource, SplitsCharacter, ChangesNonLetter
 //   RowResult:  None, Succeeded, Failed (+ QueueItem::Failure, a RenameStatus)
 
 
@@ -32,8 +33,17 @@ namespace ulmaro {
 //                  "the name on disk is not valid UTF-8; this row is never renamed"
 //   Hidden         "新名以“.”开头，改名后成为隐藏项"
 //                  "the new name starts with \".\": the entry becomes hidden"
-//   BlockedByOrder "新名是后面一项的原名，那一项须先改名"
-//                  "the new name is the old name of a later row, which must go first"
+//   BlockedByOrder "新名是后面一项的原名，那一项须先改名，按队列顺序改名时此项会失败"
+//                  "the new name is the old name of a later row, which must go
+//                   first: renamed in queue order, this row fails"
+//   SourceMissing  "原项不存在" / "no entry has the old name"
+//   RepeatedSource "前面一项已将同一原项改名，此项改名时它已不在"
+//                  "an earlier row renames the same entry: it is gone by this row"
+//   SplitsCharacter  "位置落在字符中间，新名中的字符会被拆开"
+//                    "the position falls inside a character: the new name breaks it"
+//   ChangesNonLetter "大小写转换按字节进行，会改变非字母字符"
+//                    "the case change works on bytes and alters characters that
+//                     are no letters"
 Bytes VerdictReason(RowVerdict v);
 const char* VerdictReasonEnglish(RowVerdict v);
 

@@ -21,8 +21,9 @@ TEST(Numbering, NumberedNameTable) {
       {"a.txt", "", "", false, "10", 1, "10.txt"},
       {"a.txt", "", "", false, "-5", 3, "0-5.txt"},
       {"a.txt", "", "", false, "A", 3, "00A.txt"},
-      {"a.txt", "a\\b", "", false, "1", 3, "b001.txt"},
-      {"a.txt", "", "x:y", false, "1", 3, "y.txt"},
+      {"a.txt", "a\\b", "", false, "1", 3, "ab001.txt"},
+      {"a.txt", "", "x:y", false, "1", 3, "001xy.txt"},
+      {"x:y.txt", "", "", true, "1", 1, "1x:y.txt"},  // the name keeps its own
       {"a.txt", "a/b", "", false, "1", 3, "ab001.txt"},
       {"a.txt", "", "", false, "1", -7, "1.txt"},
       {G("照片.jpg"), G("旅行"), "_", false, "2", 2, G("旅行02_.jpg")},

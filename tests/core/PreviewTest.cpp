@@ -99,10 +99,10 @@ TEST_F(Preview, InsertAndDelete) {
   EXPECT_EQ(q[0].NewName, "MImgyFile.bmp");
   PreviewInsert(q, {"Img", 3, false}, fs);
   EXPECT_EQ(q[0].NewName, "MyImgFile.bmp");
-  // Append mode strips the base too.
+  // Append mode strips the typed text alone.
   q = Rows({"a?b.txt"});
-  PreviewInsert(q, {"_v2", 1, true}, fs);
-  EXPECT_EQ(q[0].NewName, "ab_v2.txt");
+  PreviewInsert(q, {"_v:2", 1, true}, fs);
+  EXPECT_EQ(q[0].NewName, "a?b_v2.txt");
 
   struct Case {
     DeleteOptions o;
@@ -287,7 +287,7 @@ std::vector<VerdictCase> VerdictTable() {
       {"/d", "m.txt", "n.txt", V::Ready},
       {"/d", "o.txt", "b.txt", V::Ready},  // freed by row 1 before
       {"/d", "q\xEF\xBF\xBD", "q", V::Undecodable, true},
-      {"/d", "r.txt", "taken.txt", V::Duplicate},  // duplicate outranks taken
+      {"/d", "r.txt", "taken.txt", V::Taken},  // row 2 wants it too, but fails
   };
 }
 
@@ -323,8 +323,8 @@ TEST_F(Preview, VerdictsPerRowWithAndWithoutAListing) {
           << "row " << i << " " << table[i].from << " -> " << table[i].to.substr(0, 20)
           << " filler " << filler;
     const VerdictCounts counts = CountVerdicts(q);
-    EXPECT_EQ(counts.failing, 9u);
-    EXPECT_EQ(counts.warnings, 2u);
+    EXPECT_EQ(counts.failing, 10u);
+    EXPECT_EQ(counts.warnings, 1u);
   }
 }
 
@@ -441,7 +441,8 @@ TEST_F(Preview, ARuleJudgesAndExecutionClearsTheJudgement) {
 TEST(PreviewTexts, EveryVerdictAndFailureHasItsReason) {
   using V = RowVerdict;
   for (const V v : {V::Taken, V::Duplicate, V::Invalid, V::Undecodable, V::Hidden,
-                    V::BlockedByOrder}) {
+                    V::BlockedByOrder, V::SourceMissing, V::RepeatedSource, V::SplitsCharacter,
+                    V::ChangesNonLetter}) {
     EXPECT_FALSE(VerdictReason(v).empty());
     EXPECT_STRNE(VerdictReasonEnglish(v), "");
     EXPECT_NE(IsFailing(v), IsWarning(v));
@@ -515,8 +516,8 @@ TEST_F(Preview, ListRenameTargetsAndVerdicts) {
   EXPECT_EQ(p.renames[0].to, "notes");
   EXPECT_EQ(p.renames[1].from, "a.txt");
   EXPECT_EQ(p.renames[1].to, "b.txt");
-  EXPECT_EQ(p.verdicts,
-            (std::vector<RowVerdict>{RowVerdict::Ready, RowVerdict::Taken, RowVerdict::Ready}));
+  EXPECT_EQ(p.verdicts, (std::vector<RowVerdict>{RowVerdict::Ready, RowVerdict::Taken,
+                                                  RowVerdict::SourceMissing}));  // no c.txt
   EXPECT_EQ(q[0].NewName, "");  // the queue is not written
 }
 

@@ -99,7 +99,7 @@ TEST(InsertInName, Table) {
       {"a.b.c", "X", 2, false, "aX.b.c"},
       {"my.folder", "X", 1, false, "Xmy.folder"},
       {"MyFile.bmp", "", 3, false, "MyFile.bmp"},
-      {"My?File.b?p", "", 3, false, "MyFile.b?p"},  // base stripped, extension not
+      {"My?File.b?p", "", 3, false, "My?File.b?p"},  // the name keeps its own
       {"a.txt", "x/y", 1, false, "xya.txt"},
       {G("中文.txt"), "X", 2, false, "\xD6X\xD0" + G("文.txt")},
       {".cfg", "X", 2, false, ".Xcfg"},
@@ -131,7 +131,7 @@ TEST(DeleteFromName, Table) {
       {"abcdef.txt", 1, 0, false, "abcdef.txt"},
       {"abcdef.txt", 1, INT32_MIN, false, "abcdef.txt"},
       {".cfg", 1, 1, false, ".cfg"},
-      {kBackslashChar + "A.txt", 1, 1, false, "A.txt"},
+      {kBackslashChar + "A.txt", 1, 1, false, "\\A.txt"},  // the second byte stays
   };
   for (const auto& c : cases)
     EXPECT_EQ(DeleteFromName(c.name, c.count, c.position, c.fromEnd), c.expected)

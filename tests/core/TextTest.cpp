@@ -44,7 +44,7 @@ TEST(NameParts, RemoveFileExtExtensionAndNamePart) {
       {"report.txt", "report", ".txt"},
       {"a.", "a", "."},
       {"dir:x.txt", "dir:x", ".txt"},
-      {"a.b\\c", "a", ""},  // a dot before the last backslash is no extension
+      {"a.b\\c", "a", ".b\\c"},  // a backslash is a character of the name here
       {G("我的文件.bmp"), G("我的文件"), ".bmp"},
       // A dot that is a second byte: the byte scan cuts there, the
       // extension search does not see it.
@@ -54,7 +54,8 @@ TEST(NameParts, RemoveFileExtExtensionAndNamePart) {
     EXPECT_EQ(RemoveFileExt(c.name), c.withoutExt) << c.name;
     EXPECT_EQ(ExtractFileExt(c.name), c.ext) << c.name;
   }
-  EXPECT_EQ(ExtractFileName("c:\\dir\\a.txt"), "a.txt");
+  EXPECT_EQ(ExtractFileName("dir/a.txt"), "a.txt");
+  EXPECT_EQ(ExtractFileName("c:\\dir\\a.txt"), "c:\\dir\\a.txt");
   EXPECT_EQ(ExtractFileName(kBackslashChar + "x"), kBackslashChar + "x");
 }
 
