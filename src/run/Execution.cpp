@@ -330,30 +330,32 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   // earlier row renamed another entry to its name (a chain: a→b, then b→c).
   // The new names so far in a Bloom filter (three bits of 16 per row): a
   // false hit costs a look, about one row in 200.
-  std::vector<std::uint64_t> given(observer ? std::max<std::size_t>(n / 4, 1) : 0);
+  std::vector<std::uint64_t> newNames(observer ? std::max<std::size_t>(n / 4, 1) : 0);
   ListedEntries listed;  // for a long run of rows in one directory
   bool useListing = false;
-  // Whether a name (by its hash) may have been given (all its bits set);
-  // or sets them.
-  const auto probe = [&](std::uint64_t h, bool set) {
+  // The three bits of a name (by its hash) in newNames.
+  const auto forEachBit = [&](std::uint64_t h, const auto& f) {
     const std::uint64_t step = (h >> 32) | 1;
-    bool all = true;
     for (std::uint64_t k = 0; k < 3; ++k) {
-      const std::uint64_t b = (h + k * step) % (given.size() * 64);
-      const std::uint64_t mask = std::uint64_t{1} << (b % 64);
-      if (set)
-        given[b / 64] |= mask;
-      else
-        all = all && (given[b / 64] & mask) != 0;
+      const std::uint64_t b = (h + k * step) % (newNames.size() * 64);
+      f(newNames[b / 64], std::uint64_t{1} << (b % 64));
     }
+  };
+  // Whether an earlier row may have given this name (all its bits set).
+  const auto mayBeNewName = [&](std::uint64_t h) {
+    bool all = true;
+    forEachBit(h, [&](std::uint64_t word, std::uint64_t mask) { all = all && (word & mask) != 0; });
     return all;
+  };
+  const auto addNewName = [&](std::uint64_t h) {
+    forEachBit(h, [](std::uint64_t& word, std::uint64_t mask) { word |= mask; });
   };
   const auto hashOf = [](NativeView name) { return NameHash(name.bytes()); };
   // `fromHash` and `toHash` are the names' hashOf.
   const auto intentOf = [&](std::size_t k, const Planned& p, std::uint64_t fromHash, std::uint64_t toHash) {
     RenameIntent in{*dir, p.from, p.to, std::nullopt};
     if (knownId || useListing) {
-      if (!probe(fromHash, false)) {
+      if (!mayBeNewName(fromHash)) {
         if (knownId) {
           in.id = knownId(k);
         } else if (const DirEntry* e = listed.Find(p.from, fromHash)) {
@@ -362,7 +364,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
           if (const auto id = listed.Identity(*e)) in.id = id;
         }
       }
-      probe(toHash, true);
+      addNewName(toHash);
     }
     return in;
   };
@@ -370,15 +372,15 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
   // passed their bound (FileSystem::ListingIdentity), mostly long since by
   // the time a plan is announced; should that clock stand still, the
   // journal looks at each entry itself.
-  std::uint64_t passed = 0;  // a bound the clock is known to be past
+  std::uint64_t clockPast = 0;  // a bound the clock is known to be past
   bool clockStands = false;  // it stood still once: no more waiting for it
   const auto settle = [&](std::span<RenameIntent> list) {
     std::uint64_t bound = 0;
     for (const RenameIntent& in : list)
       if (in.id && *in.id) bound = std::max(bound, (*in.id)->bornBy);
-    if (bound <= passed) return;
+    if (bound <= clockPast) return;
     if (!clockStands && AwaitCoarseRealtimePast(bound)) {
-      passed = bound;
+      clockPast = bound;
       return;
     }
     clockStands = true;
