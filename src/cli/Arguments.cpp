@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <cstdint>
+
 #include "text/Codec.h"
 #include "text/IntegerText.h"
 
@@ -50,8 +52,9 @@ const std::vector<RuleSpec>& RuleTable() {
        "  --prefix T     编号前的文字 text before the number\n"
        "  --suffix T     编号后的文字 text after the number, before the extension\n"
        "  --keep-name    保留原名 the old name follows the number (no suffix)\n"
-       "  --start T      起始值 the first number (an integer), or the first letters (A, AZ, ...)\n"
-       "  --width N      位数 digits, padded with zeros in front\n"
+       "  --start T      起始值 the first number, or the first letters (A, AZ, ...); every number\n"
+       "                 of the run is an integer from -2147483648 to 2147483647\n"
+       "  --width N      位数 digits, padded with zeros in front (1 to 999999)\n"
        "  --step N       步长 the number grows by N from entry to entry\n"
        "  --letters      用字母编号 number by letters A..Z, AA, ... (--lower: a..z)\n",
        false},
@@ -82,13 +85,14 @@ const std::vector<RuleSpec>& RuleTable() {
       {"content", nullptr,
        {{"old-list", true}, {"new-list", true}},
        "  content --old-list FILE --new-list FILE [--apply]   文件内容替换 replace old[i] by new[i] inside\n"
-       "                                                      every text file PATH (lines end in CR LF)\n",
+       "                                                      every text file PATH (each line keeps its\n"
+       "                                                      own line break)\n",
        "  --old-list FILE  要换掉的字符串 one old string per line\n"
        "  --new-list FILE  代替的字符串 one new string per line\n"
        "\n"
        "不加 --apply 时列出会改变的文件：\"文件名<TAB>替换次数\"。\n"
        "Without --apply: one line \"name<TAB>replacements\" per file that would change.\n"
-       "Directories and files holding a zero byte are skipped.\n",
+       "Each line keeps its own line break. Directories and files holding a zero byte are skipped.\n",
        false},
       {"edit", "delete|insert|extract",
        {{"from-line", true},
@@ -142,8 +146,10 @@ const RuleSpec* FindRule(const std::string& name) {
 
 }  // namespace
 
-// By getopt_long: options anywhere, "--opt=value" or "--opt value", "--"
-// ends the options.
+// By getopt_long: "--opt=value" or "--opt value". Options come before the
+// PATHs: the first argument that is not an option ends them, as "--" does,
+// so that a file named like an option (a shell pattern matches "--apply")
+// is a PATH. A rule's mode is no PATH: options may follow it.
 std::optional<Options> ParseArguments(const Args& args, std::string& problem) {
   if (args.empty()) {
     problem = "no rule given";
@@ -171,7 +177,7 @@ std::optional<Options> ParseArguments(const Args& args, std::string& problem) {
                      static_cast<int>(1000 + i)});
   longs.push_back({nullptr, 0, nullptr, 0});
 
-  // getopt_long only reorders the pointers; every argument ends with a NUL.
+  // getopt_long leaves the arguments in order ("+"); each ends with a NUL.
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string_view a : args) argv.push_back(const_cast<char*>(a.data()));
@@ -181,8 +187,15 @@ std::optional<Options> ParseArguments(const Args& args, std::string& problem) {
   optind = 0;  // glibc: start a fresh scan
   opterr = 0;
   while (true) {
-    const int c = getopt_long(argc, argv.data(), ":", longs.data(), nullptr);
-    if (c == -1) break;
+    const int before = optind == 0 ? 1 : optind;
+    const int c = getopt_long(argc, argv.data(), "+:", longs.data(), nullptr);
+    if (c == -1) {
+      // The end, "--" (passed over), or the first argument that is no option.
+      const bool optionsEnded = optind > before || optind >= argc;
+      if (optionsEnded || !o.rule->mode || !o.mode.empty()) break;
+      o.mode = argv[static_cast<std::size_t>(optind++)];
+      continue;
+    }
     const std::string arg = argv[static_cast<std::size_t>(optind) - 1];
     if (c == ':') {
       problem = arg + " needs a value";
@@ -203,19 +216,35 @@ std::optional<Options> ParseArguments(const Args& args, std::string& problem) {
       return std::nullopt;
     }
   }
+  // A mode after "--" still comes first.
   int next = std::min(optind, argc);
-  if (o.rule->mode && next < argc) o.mode = argv[static_cast<std::size_t>(next++)];
+  if (o.rule->mode && o.mode.empty() && next < argc) o.mode = argv[static_cast<std::size_t>(next++)];
   o.paths.reserve(static_cast<std::size_t>(argc - next));
   for (int i = next; i < argc; ++i) o.paths.push_back(argv[static_cast<std::size_t>(i)]);
   return o;
 }
 
-std::optional<std::int32_t> IntegerOption(const Options& o, const std::string& key, std::string& problem) {
+std::optional<std::int32_t> IntegerOption(const Options& o, const std::string& key, std::string& problem,
+                                          std::int32_t lowest, std::int32_t highest) {
   const auto it = o.values.find(key);
   if (it == o.values.end()) return std::nullopt;
   const auto v = TryStrToInt(it->second);
-  if (!v && problem.empty()) problem = "--" + key + " needs an integer";
-  return v;
+  if (v && *v >= lowest && *v <= highest) return v;
+  if (!problem.empty()) return std::nullopt;
+  // Decimal digits that overflow are an integer all the same: the range is the news.
+  std::string_view text = it->second;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  const bool minus = !text.empty() && text.front() == '-';
+  if (!text.empty() && (minus || text.front() == '+')) text.remove_prefix(1);
+  const bool integer = v || (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos);
+  if (!integer) {
+    problem = "--" + key + " needs an integer";
+  } else if (lowest == 0 && (v ? *v < 0 : minus)) {
+    problem = "--" + key + " cannot be negative";
+  } else {
+    problem = "--" + key + " takes an integer from " + std::to_string(lowest) + " to " + std::to_string(highest);
+  }
+  return std::nullopt;
 }
 
 Bytes TextOption(const Options& o, const std::string& key, std::string& problem) {

@@ -52,8 +52,10 @@ struct Options {
 std::optional<Options> ParseArguments(const Args& args, std::string& problem);
 
 // The value of an integer option, if given; else nullopt, and `problem`
-// (when still empty) says why when it was given but is no integer.
-std::optional<std::int32_t> IntegerOption(const Options& o, const std::string& key, std::string& problem);
+// (when still empty) says why when it was given but is no integer from
+// `lowest` to `highest`.
+std::optional<std::int32_t> IntegerOption(const Options& o, const std::string& key, std::string& problem,
+                                          std::int32_t lowest = INT32_MIN, std::int32_t highest = INT32_MAX);
 // The value of a text option in GB18030 ("" when not given); `problem`
 // (when still empty) says so when it is not UTF-8.
 Bytes TextOption(const Options& o, const std::string& key, std::string& problem);

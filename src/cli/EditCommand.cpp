@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/Stopping.h"
 #include "pages/ContentFiles.h"
 #include "pages/ContentPreview.h"
 #include "pages/EditFiles.h"
@@ -146,17 +147,24 @@ int RunEdit(const Options& o, PathRows& paths, FileSystem& fs, std::ostream& out
   }
   bool anyFailed = false;
   if (o.has("apply")) {
-    const auto results = EditFiles(rows, x, o.has("backup"), fs, nullptr);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const EditResult& r = results[i];
-      if (!r.note.empty()) err << "ulmaro-rename: " << EscapeGb(r.note) << "\n";
-      const char* said = r.outcome == EditOutcome::Edited    ? "成功"
-                         : r.outcome == EditOutcome::Unchanged ? "未改变"
-                         : r.outcome == EditOutcome::Failed    ? "失败"
-                                                               : nullptr;
-      anyFailed |= r.outcome == EditOutcome::Failed;
-      if (said) out << EscapeNative(entries[i].name()) << '\t' << said << '\n';
-    }
+    const ChangingFiles changing;
+    // Each file prints as it is done, so a stopped run shows what it did.
+    RowFlusher flusher(out);
+    bool stopped = false;
+    EditFiles(
+        rows, x, o.has("backup"), fs, nullptr, [&](std::size_t) { return !(stopped = StopRequested()); },
+        [&](std::size_t i, const EditResult& r) {
+          if (!r.note.empty()) err << "ulmaro-rename: " << EscapeGb(r.note) << "\n";
+          const char* outcome = r.outcome == EditOutcome::Edited      ? "成功"
+                                : r.outcome == EditOutcome::Unchanged ? "未改变"
+                                : r.outcome == EditOutcome::Failed    ? "失败"
+                                                                      : nullptr;
+          anyFailed |= r.outcome == EditOutcome::Failed;
+          if (!outcome) return;
+          out << AsNative{entries[i].name()} << '\t' << outcome << '\n';
+          flusher.RowDone();
+        });
+    if (stopped) return StoppedStatus();
     return anyFailed ? 1 : 0;
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/JournaledRun.h"
 #include "cli/Output.h"
+#include "cli/Stopping.h"
 #include "pages/ContentPreview.h"
 #include "pages/ListExecution.h"
 #include "pages/ListFiles.h"
@@ -77,17 +78,24 @@ int ReplaceInContent(const Options& o, PathRows& paths, const std::vector<Bytes>
     }
     return 0;
   }
+  const ChangingFiles changing;
   std::vector<ContentNote> notes;
+  // Each file prints as it is done, so a stopped run shows what it did.
+  RowFlusher flusher(out);
+  bool stopped = false;
   const auto error = ReplaceInFiles(
       rows, pairs, o.has("backup"), fs, isDirectory,
-      [&](std::size_t done, std::size_t) { out << AsNative{entries[done - 1].name()} << "\t成功\n"; },
-      &notes);
+      [&](std::size_t done, std::size_t) {
+        out << AsNative{entries[done - 1].name()} << "\t成功\n";
+        flusher.RowDone();
+      },
+      &notes, [&](std::size_t) { return !(stopped = StopRequested()); });
   for (const ContentNote& note : notes) err << "ulmaro-rename: " << EscapeGb(note.text) << "\n";
   if (error) {
     err << "ulmaro-rename: " << EscapeGb(*error) << "\n";
     return 1;
   }
-  return 0;
+  return stopped ? StoppedStatus() : 0;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ std::string Insert(const Options& o, RenameQueue& rows, const DirectoryTest&, Fi
   std::string problem;
   if (!o.has("text") || o.has("at") == o.has("append"))
     return "insert needs --text and one of --at or --append";
-  const InsertOptions x{TextOption(o, "text", problem), IntegerOption(o, "at", problem).value_or(1),
+  const InsertOptions x{TextOption(o, "text", problem), IntegerOption(o, "at", problem, 0).value_or(1),
                         o.has("append")};
   if (problem.empty()) PreviewInsert(rows, x, fs, judging);
   return problem;
@@ -57,13 +57,15 @@ std::string Delete(const Options& o, RenameQueue& rows, const DirectoryTest&, Fi
   std::string problem;
   if (!o.has("count") || o.has("at") == o.has("from-end"))
     return "delete needs --count and one of --at or --from-end";
-  const DeleteOptions x{IntegerOption(o, "count", problem).value_or(0),
-                        IntegerOption(o, "at", problem).value_or(1), o.has("from-end")};
+  const DeleteOptions x{IntegerOption(o, "count", problem, 0).value_or(0),
+                        IntegerOption(o, "at", problem, 0).value_or(1), o.has("from-end")};
   if (!problem.empty()) return problem;
-  if (x.count < 0 || x.position < 0) return "--count and --at cannot be negative";
   PreviewDelete(rows, x, fs);
   return problem;
 }
+
+// The widths the window's spin box offers.
+constexpr std::pair<std::int32_t, std::int32_t> kWidths{1, 999999};
 
 std::string Number(const Options& o, RenameQueue& rows, const DirectoryTest&, FileSystem& fs,
                    JudgeScope* judging) {
@@ -75,18 +77,23 @@ std::string Number(const Options& o, RenameQueue& rows, const DirectoryTest&, Fi
   x.prefix = TextOption(o, "prefix", problem);
   x.suffix = TextOption(o, "suffix", problem);
   x.keepName = o.has("keep-name");
-  x.width = IntegerOption(o, "width", problem).value_or(1);
+  x.width = IntegerOption(o, "width", problem, kWidths.first, kWidths.second).value_or(1);
   x.step = IntegerOption(o, "step", problem).value_or(1);
   x.startText = o.has("start") ? TextOption(o, "start", problem)
                 : o.has("letters") ? Bytes(1, x.lowerLetters ? 'a' : 'A')
                                    : Bytes("0");
   if (!problem.empty()) return problem;
   if (x.lowerLetters) x.startText = AnsiLowerCase(x.startText);
-  try {
-    PreviewNumbering(rows, x, fs, judging);
-  } catch (const UserError& e) {
-    return "--start: " + EscapeGb(e.what());
+  if (x.kind == NumberKind::Digits) {
+    const auto start = TryStrToInt(x.startText);
+    if (!start) return "--start: " + EscapeGb(NotAnIntegerMessage(x.startText));
+    // Every number stays where a start may be, as the window's arrows do.
+    const std::int64_t last = *start + static_cast<std::int64_t>(rows.empty() ? 0 : rows.size() - 1) * x.step;
+    if (last > INT32_MAX || last < INT32_MIN)
+      return "--start and --step: the last number, " + std::to_string(last) + ", is outside " +
+             std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX);
   }
+  PreviewNumbering(rows, x, fs, judging);
   return problem;
 }
 

@@ -1,15 +1,25 @@
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 
 #include "cli/Cli.h"
+#include "cli/Output.h"
 #include "platform/PosixFileSystem.h"
 
 int main(int argc, char* argv[]) {
   // One heap for every thread: what the thread that lists a directory frees
   // serves the rest of the run instead of staying with that thread.
   mallopt(M_ARENA_MAX, 1);
+  // A standard stream the caller closed keeps its number taken (read-only,
+  // so that writing fails as it would have): no file the run opens may take
+  // the rows or the messages.
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open("/dev/null", O_RDONLY) != fd) return 1;
   std::ios::sync_with_stdio(false);
   ulmaro::CatchStopSignals();
   const ulmaro::Args args(argv + 1, argv + argc);
@@ -18,7 +28,16 @@ int main(int argc, char* argv[]) {
   // the directory changed (a window, living longer, keeps it only when it
   // had settled).
   ulmaro::PosixFileSystem fs(std::chrono::nanoseconds(0));
-  const int status = ulmaro::RunCli(args, fs, std::cout, std::cerr);
-  std::cout.flush();
+  ulmaro::DescriptorBuffer rows(STDOUT_FILENO);
+  std::ostream out(&rows);
+  int status = ulmaro::RunCli(args, fs, out, std::cerr);
+  out.flush();
+  // Rows that could not be written are a failed run, as in every tool that
+  // prints; a reader that went away has been told by SIGPIPE's status.
+  if (rows.error() != 0 && rows.error() != EPIPE) {
+    std::cerr << "ulmaro-rename: 写入标准输出失败 write error on standard output: "
+              << std::strerror(rows.error()) << "\n";
+    if (status == 0) status = 1;
+  }
   return status;
 }

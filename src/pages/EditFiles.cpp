@@ -74,15 +74,18 @@ EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, 
 }
 
 std::vector<EditResult> EditFiles(const RenameQueue& queue, const ContentPageOptions& options,
-                                  bool backup, FileSystem& fs, const ProgressFn& progress) {
+                                  bool backup, FileSystem& fs, const ProgressFn& progress,
+                                  const RowGate& beforeRow, const EditedFn& edited) {
   std::vector<EditResult> results;
   results.reserve(queue.size());
   std::set<Bytes> cleaned;
   for (std::size_t i = 0; i < queue.size(); ++i) {
+    if (beforeRow && !beforeRow(i)) break;
     const QueueItem& row = queue[i];
     if (cleaned.insert(row.Path).second)
       if (const auto dir = GbToNative(row.Path)) fs.RemoveStaleTemporaries(*dir);
     results.push_back(EditOneFile(row, options, backup, fs));
+    if (edited) edited(i, results.back());
     if (progress) progress(i + 1, queue.size());
   }
   return results;

@@ -2,6 +2,7 @@
 // Running the range edits of the content page over the queued files.
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +38,12 @@ EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, 
 // Edits every queued entry in order; a failure ends no run. Stale
 // temporaries of killed rewrites are removed once per directory first.
 // The options must have passed CheckContentOptions with Delete or Insert.
+// `beforeRow`, when given, is asked before each entry and ends the run when
+// it says no (the results then stop short); `edited` hears of each entry as
+// it is done.
+using EditedFn = std::function<void(std::size_t row, const EditResult& result)>;
 std::vector<EditResult> EditFiles(const RenameQueue& queue, const ContentPageOptions& options,
-                                  bool backup, FileSystem& fs, const ProgressFn& progress);
+                                  bool backup, FileSystem& fs, const ProgressFn& progress,
+                                  const RowGate& beforeRow = {}, const EditedFn& edited = {});
 
 }  // namespace ulmaro

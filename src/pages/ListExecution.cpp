@@ -59,12 +59,14 @@ Bytes WithReason(const Bytes& text, FileStatus status) {
 std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<Pair>& pairs,
                                     bool backup, FileSystem& fs,
                                     const DirectoryTest& isDirectory,
-                                    const ProgressFn& progress, std::vector<ContentNote>* notes) {
+                                    const ProgressFn& progress, std::vector<ContentNote>* notes,
+                                    const RowGate& beforeRow) {
   std::set<Bytes> cleaned;
   const std::size_t n = queue.size();
   for (std::size_t i = 0; i < n; ++i) {
     const QueueItem& row = queue[i];
     if (isDirectory(i)) continue;
+    if (beforeRow && !beforeRow(i)) break;
     const Bytes shown = row.Path + "/" + row.OriginalName;
     const auto file = NativePathOf(row);
     if (!file) return texts::CannotRead(shown);

@@ -90,7 +90,7 @@ RenameStatus ObservedRename(FileSystem& fs, const std::pair<NativePath, NativePa
   };
   const auto [dir, from] = split(paths.first);
   const NativeView to = split(paths.second).second;
-  if (!observer->BeforeRename(dir, from, to)) return RenameStatus::Failed;
+  if (!observer->BeforeRename(dir, from, to)) return RenameStatus::NotJournaled;
   const RenameStatus status = fs.RenameNoReplace(paths.first, paths.second);
   observer->AfterRename(status);
   return status;
@@ -501,7 +501,7 @@ ExecutionReport ExecuteQueue(RenameQueue& queue, bool backup, FileSystem& fs, co
           vetoed = !observer->BeforeRenames({&one, 1});
         }
         if (observer && vetoed) {
-          status = RenameStatus::Failed;
+          status = RenameStatus::NotJournaled;
         } else {
           status = renamer->Rename(p.from, p.to);
           if (observer) observer->AfterRename(status);

@@ -76,7 +76,6 @@ TEST(Cli, OptionsAsUsersWriteThem) {
   const std::vector<std::vector<std::string>> same = {
       {"delete", "--count", "2", "--at", "1", "abcdef.txt"},
       {"delete", "--count=2", "--at=1", "abcdef.txt"},
-      {"delete", "abcdef.txt", "--at=1", "--count", "2"},
   };
   for (const auto& args : same) {
     const auto r = Cli(d, args);
@@ -87,11 +86,35 @@ TEST(Cli, OptionsAsUsersWriteThem) {
   EXPECT_EQ(r.out, "-x.txt\t-x_1.txt\n");
   r = Cli(d, {"convert", "--separator=_", "upper-words", "abcdef.txt"});
   EXPECT_EQ(r.out, "abcdef.txt\tAbcdef.txt\n");
+  r = Cli(d, {"convert", "upper-words", "--separator=_", "abcdef.txt"});  // options follow the mode too
+  EXPECT_EQ(r.out, "abcdef.txt\tAbcdef.txt\n");
   r = Cli(d, {"insert", "--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--append"), std::string::npos);
   EXPECT_EQ(r.out.find("--old-list"), std::string::npos);
   EXPECT_NE(r.out.find("GB18030"), std::string::npos);
+}
+
+TEST(Cli, TheFirstPathEndsTheOptions) {
+  // A shell pattern also matches files named like options: from the first
+  // PATH on, and after "--", every argument is a PATH.
+  TempDir d;
+  for (const char* n : {"a.txt", "--apply", "--backup"}) d.WriteFile(n, "");
+  const TempDir state;
+  const ScopedEnv env("XDG_STATE_HOME", state.path());
+  auto r = Cli(d, {"replace", "--find", "a", "--with", "Q", "a.txt", "--apply", "--backup"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\tQ.txt\n--apply\t--Qpply\n--backup\t--bQckup\n");
+  EXPECT_TRUE(d.Exists("a.txt"));
+  EXPECT_TRUE(d.Exists("--apply"));
+  r = Cli(d, {"replace", "--find", "a", "--with", "Q", "--", "--apply", "a.txt"});
+  EXPECT_EQ(r.out, "--apply\t--Qpply\na.txt\tQ.txt\n");
+  EXPECT_TRUE(d.Exists("a.txt"));
+  r = Cli(d, {"delete", "a.txt", "--at=1", "--count", "2"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("not an entry: --at=1"), std::string::npos) << r.err;
+  const auto help = Cli(d, {"--help"});
+  EXPECT_NE(help.out.find("\"./*\""), std::string::npos);
 }
 
 TEST(Cli, PreviewWarnsAndExitsOneWhenARowWouldFail) {
@@ -167,6 +190,7 @@ TEST(Cli, ManyPathsInOneDirectory) {
 TEST(Cli, BadUsageExitsTwo) {
   TempDir d;
   d.WriteFile("a", "");
+  d.WriteFile("b", "");
   struct Case {
     std::vector<std::string> args;
     const char* says;
@@ -189,6 +213,12 @@ TEST(Cli, BadUsageExitsTwo) {
       {{"convert", "sideways", "a"}, "unknown convert mode: sideways"},
       {{"convert", "--separator", "_", "a"}, "no PATH given"},  // "a" is the MODE
       {{"convert", "swap", "--separator", "_", "a"}, "--separator goes with upper-words"},
+      {{"insert", "--text", "x", "--at", "-1", "a"}, "--at cannot be negative"},
+      {{"delete", "--count", "-1", "--at", "1", "a"}, "--count cannot be negative"},
+      {{"number", "--width", "-3", "a"}, "--width takes an integer from 1 to 999999"},
+      {{"number", "--width", "999999999999", "a"}, "--width takes an integer from 1 to 999999"},
+      {{"number", "--start", "2147483647", "a", "b"}, "the last number, 2147483648, is outside"},
+      {{"number", "--start", "-2147483648", "--step", "-1", "a", "b"}, "the last number, -2147483649"},
   };
   for (const auto& c : cases) {
     const auto r = Cli(d, c.args);
@@ -204,6 +234,12 @@ TEST(Cli, BadUsageExitsTwo) {
   for (const char* says : {"GB18030", "\"--\"", "even when they are not among the PATHs",
                            "--backup copies the PATHs", "a Chinese character 2"})
     EXPECT_NE(help.out.find(says), std::string::npos) << says;
+  const auto content = Cli(d, {"content", "--help"});
+  EXPECT_EQ(content.out.find("CR LF"), std::string::npos);
+  EXPECT_NE(content.out.find("keeps its own line break"), std::string::npos);
+  EXPECT_NE(Cli(d, {"number", "--help"}).out.find("-2147483648 to 2147483647"), std::string::npos);
+  // The largest start is a start all the same.
+  EXPECT_EQ(Cli(d, {"number", "--start", "2147483647", "a"}).out, "a\t2147483647\n");
   EXPECT_EQ(Cli(d, {"--version"}).out.rfind("ulmaro-rename 1.", 0), 0u);
 }
 
@@ -386,6 +422,37 @@ TEST(Cli, NothingIsRenamedWithoutAJournal) {
     EXPECT_NE(r.err.find("cannot write the run journal"), std::string::npos) << r.err;
     EXPECT_TRUE(d.Exists("a1"));
   }
+}
+
+TEST(Cli, RowsTheJournalCouldNotRecordSaySo) {
+  // The journal fills the room left for it part way: each row not renamed
+  // for want of it names the journal as the reason.
+  TempDir d, state;
+  const ScopedEnv env("XDG_STATE_HOME", state.path());
+  const int n = 3000;
+  std::vector<std::string> args = {"replace", "--find", "f", "--with", "g", "--apply"};
+  for (int i = 0; i < n; ++i) {
+    args.push_back("f" + std::to_string(100000 + i));
+    d.WriteFile(args.back(), "");
+  }
+  const auto r = [&] {
+    const FileSizeLimit limit(20000);
+    return Cli(d, args);
+  }();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("无法写入日志，此项未改名 (the run journal could not be written"), std::string::npos)
+      << r.err.substr(0, 500);
+  EXPECT_EQ(r.err.find("其他错误"), std::string::npos);
+  std::istringstream lines(r.out);
+  int failed = 0, row = 0;
+  for (std::string line; std::getline(lines, line); ++row) {
+    const std::string suffix = std::to_string(100000 + row);
+    const bool done = line == "f" + suffix + "\tg" + suffix + "\t成功";
+    failed += !done;
+    EXPECT_EQ(d.Exists("g" + suffix), done) << line;
+  }
+  EXPECT_EQ(row, n);
+  EXPECT_GT(failed, 0);
 }
 
 // The real program, stopped by SIGINT soon after its first row: every row it
