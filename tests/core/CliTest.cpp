@@ -550,6 +550,135 @@ TEST(Cli, AnInterruptedRunPrintsWhatItDid) { StopARunningRun(false); }
 
 TEST(Cli, ARunWhoseReaderGoesAwayStopsCleanly) { StopARunningRun(true); }
 
+namespace {
+
+// The real program, run in `dir` with its standard output on `outFd` (-1:
+// closed): its exit status and what it wrote on standard error.
+std::pair<int, std::string> RunProgram(const std::string& dir, const std::vector<std::string>& args,
+                                       int outFd) {
+  int err[2];
+  if (::pipe(err) != 0) return {-1, ""};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (outFd >= 0) ::dup2(outFd, 1);
+    else ::close(1);
+    ::dup2(err[1], 2);
+    ::close(err[0]);
+    ::close(err[1]);
+    if (::chdir(dir.c_str()) != 0) ::_exit(120);
+    std::vector<std::string> all = {ULMARO_RENAME_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(121);
+  }
+  ::close(err[1]);
+  std::string said;
+  char buf[4096];
+  for (ssize_t got; (got = ::read(err[0], buf, sizeof buf)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    said.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), said};
+}
+
+// Starts a long content or edit run of the real program over files holding
+// "a\n" and stops it by SIGINT once it has printed a row: the files printed
+// are exactly the files rewritten (to `rewritten`), and the run exits 130.
+void StopARewritingRun(const std::vector<std::string>& rule, const std::string& rewritten) {
+  TempDir d;
+  // Long names: rows fill the pipe and the program's buffer after a few
+  // hundred files, so that it waits for the reader well before its end.
+  const std::string stem(240, 'f');
+  const int n = 1500;
+  std::vector<std::string> args = {ULMARO_RENAME_BINARY};
+  args.insert(args.end(), rule.begin(), rule.end());
+  args.insert(args.end(), {"--apply", "--"});
+  for (int i = 0; i < n; ++i) {
+    args.push_back(stem + std::to_string(100000 + i));
+    d.WriteFile(args.back(), "a\n");
+  }
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    if (::chdir(d.path().c_str()) != 0) ::_exit(120);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(121);
+  }
+  ::close(out[1]);
+  std::string printed;
+  char buf[65536];
+  bool signalled = false;
+  while (true) {
+    const ssize_t got = ::read(out[0], buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    printed.append(buf, static_cast<std::size_t>(got));
+    if (!signalled && printed.find('\n') != std::string::npos) {
+      signalled = true;
+      ::kill(child, SIGINT);
+    }
+  }
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::istringstream lines(printed);
+  int rows = 0;
+  for (std::string line; std::getline(lines, line); ++rows)
+    ASSERT_EQ(line, stem + std::to_string(100000 + rows) + "\t成功");
+  ASSERT_GT(rows, 0);
+  ASSERT_LT(rows, n);
+  for (int i = 0; i < n; ++i)
+    ASSERT_EQ(d.ReadFile(stem + std::to_string(100000 + i)), i < rows ? rewritten : "a\n") << i;
+}
+
+}  // namespace
+
+TEST(Cli, AnInterruptedContentRunPrintsEachFileItRewrote) {
+  TempDir lists;
+  lists.WriteFile("old", "a\n");
+  lists.WriteFile("new", "b\n");
+  StopARewritingRun({"content", "--old-list", (lists / "old").bytes(), "--new-list", (lists / "new").bytes()},
+                    "b\n");
+}
+
+TEST(Cli, AnInterruptedEditPrintsEachFileItRewrote) {
+  StopARewritingRun({"edit", "insert", "--text", "b", "--from-line", "1"}, "b\na\n");
+}
+
+TEST(Cli, AnOutputThatCannotBeWrittenFailsTheRun) {
+  TempDir d;
+  d.WriteFile("a.txt", "");
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"replace", "--find", "a", "--with", "b", "a.txt"}}) {
+    const auto [status, err] = RunProgram(d.path(), args, full);
+    EXPECT_EQ(status, 1) << args[0];
+    EXPECT_NE(err.find("write error on standard output: No space left on device"), std::string::npos) << err;
+  }
+  ::close(full);
+  const auto [status, err] = RunProgram(d.path(), {"--version"}, -1);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("write error on standard output"), std::string::npos) << err;
+}
+
 TEST(Cli, EditPreviewsADiffAndWritesWithApply) {
   TempDir d;
   std::string text;
