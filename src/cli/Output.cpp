@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/Help.h"
 #include "platform/CoarseClock.h"
@@ -108,6 +109,14 @@ void RowFlusher::RowDone() {
     last_ = now;
   }
   out_.flush();
+}
+
+int FinishOutput(std::ostream& out, const DescriptorBuffer& rows, std::ostream& err, int status) {
+  out.flush();
+  if (rows.error() == 0 || rows.error() == EPIPE) return status;
+  err << "ulmaro-rename: 写入标准输出失败 write error on standard output: " << std::strerror(rows.error())
+      << "\n";
+  return status == 0 ? 1 : status;
 }
 
 DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }

@@ -47,6 +47,14 @@ class RowFlusher {
   std::int64_t last_;
 };
 
+class DescriptorBuffer;
+
+// Flushes the rows; when they could not all be written, says so on `err`
+// and turns a status of success into 1, as every tool that prints does (a
+// reader that went away has been told by SIGPIPE's status). Returns the
+// exit status.
+int FinishOutput(std::ostream& out, const DescriptorBuffer& rows, std::ostream& err, int status);
+
 // An output stream's buffer onto a file descriptor that keeps the first
 // write error, for the run's end to report.
 class DescriptorBuffer : public std::streambuf {

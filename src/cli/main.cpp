@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <iostream>
 
 #include "cli/Cli.h"
@@ -30,14 +29,6 @@ int main(int argc, char* argv[]) {
   ulmaro::PosixFileSystem fs(std::chrono::nanoseconds(0));
   ulmaro::DescriptorBuffer rows(STDOUT_FILENO);
   std::ostream out(&rows);
-  int status = ulmaro::RunCli(args, fs, out, std::cerr);
-  out.flush();
-  // Rows that could not be written are a failed run, as in every tool that
-  // prints; a reader that went away has been told by SIGPIPE's status.
-  if (rows.error() != 0 && rows.error() != EPIPE) {
-    std::cerr << "ulmaro-rename: 写入标准输出失败 write error on standard output: "
-              << std::strerror(rows.error()) << "\n";
-    if (status == 0) status = 1;
-  }
-  return status;
+  const int status = ulmaro::RunCli(args, fs, out, std::cerr);
+  return ulmaro::FinishOutput(out, rows, std::cerr, status);
 }
