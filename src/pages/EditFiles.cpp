@@ -39,6 +39,7 @@ EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, 
   bool opened = false, office = false;
   std::optional<FileStatus> backupFailed;
   Bytes backupNote;  // a backup under another name than the usual one
+  NativePath backupMade;
   const FileStatus s = fs.RewriteFile(*file, [&](RewriteIo& io) {
     opened = true;
     const auto head = io.Read();
@@ -54,6 +55,7 @@ EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, 
           const Backup made = BackupQueueItem(fs, backup, row);
           backupFailed = made.failed;
           backupNote = made.Note();
+          backupMade = made.made;
           return backupFailed ? FileStatus::Failed : FileStatus::Done;
         },
         choice);
@@ -62,7 +64,7 @@ EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, 
     return {EditOutcome::Failed,
             WithReason(GbText("无法备份文件 \"") + shown + GbText("\"，未改写"), *backupFailed)};
   switch (s) {
-    case FileStatus::Done: return {EditOutcome::Edited, backupNote};
+    case FileStatus::Done: return {EditOutcome::Edited, backupNote, backupMade};
     case FileStatus::Unchanged: return {EditOutcome::Unchanged, {}};
     case FileStatus::Directory: return {EditOutcome::Skipped, {}};
     case FileStatus::NotText:
@@ -77,15 +79,18 @@ EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, 
 }
 
 std::vector<EditResult> EditFiles(const RenameQueue& queue, const ContentPageOptions& options,
-                                  bool backup, FileSystem& fs, const ProgressFn& progress) {
+                                  bool backup, FileSystem& fs, const ProgressFn& progress,
+                                  const RowGate& beforeRow, const EditedFn& edited) {
   std::vector<EditResult> results;
   results.reserve(queue.size());
   std::set<Bytes> cleaned;
   for (std::size_t i = 0; i < queue.size(); ++i) {
+    if (beforeRow && !beforeRow(i)) break;
     const QueueItem& row = queue[i];
     if (cleaned.insert(row.Path).second)
       if (const auto dir = GbToNative(row.Path)) fs.RemoveStaleTemporaries(*dir);
     results.push_back(EditOneFile(row, options, backup, fs));
+    if (edited) edited(i, results.back());
     if (progress) progress(i + 1, queue.size());
   }
   return results;

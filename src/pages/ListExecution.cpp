@@ -61,12 +61,14 @@ Bytes WithReason(const Bytes& text, FileStatus status) {
 std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<Pair>& pairs,
                                     bool backup, FileSystem& fs,
                                     const DirectoryTest& isDirectory,
-                                    const ProgressFn& progress, std::vector<ContentNote>* notes) {
+                                    const ProgressFn& progress, std::vector<ContentNote>* notes,
+                                    const RowGate& beforeRow, std::vector<ContentRewrite>* rewrites) {
   std::set<Bytes> cleaned;
   const std::size_t n = queue.size();
   for (std::size_t i = 0; i < n; ++i) {
     const QueueItem& row = queue[i];
     if (isDirectory(i)) continue;
+    if (beforeRow && !beforeRow(i)) break;
     const Bytes shown = row.Path + "/" + row.OriginalName;
     const auto file = NativePathOf(row);
     if (!file) return texts::CannotRead(shown);
@@ -78,6 +80,7 @@ std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<
     bool opened = false;
     std::optional<FileStatus> backupFailed;
     Bytes backupNote;  // a backup under another name than the usual one
+    NativePath backupMade;
     EncodingDecider::Choice choice;
     const FileStatus s = fs.RewriteFile(*file, [&](RewriteIo& io) {
       opened = true;
@@ -87,6 +90,7 @@ std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<
             const Backup made = BackupQueueItem(fs, backup, row);
             backupFailed = made.failed;
             backupNote = made.Note();
+            backupMade = made.made;
             return backupFailed ? FileStatus::Failed : FileStatus::Done;
           },
           &choice);
@@ -94,6 +98,7 @@ std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<
     if (backupFailed)
       return WithReason(GbText("无法备份文件 \"") + shown + GbText("\"，未改写"), *backupFailed);
     if (!backupNote.empty() && notes) notes->push_back({i, backupNote});
+    if (s == FileStatus::Done && rewrites) rewrites->push_back({i, backupMade});
     switch (s) {
       case FileStatus::Done:
       case FileStatus::Unchanged:

@@ -36,11 +36,21 @@ struct ContentNote {
 // holding a zero byte (not text) are skipped without backup or progress;
 // anything but a regular file likewise, with a note. With `backup`, a file
 // whose backup cannot be made is not rewritten and ends the run. Returns
-// the error that ended the run.
+// the error that ended the run. `beforeRow`, when given, is asked before
+// each file and ends the run, without error, when it says no.
+// A file the pairs changed, and the copy of its former contents made for it
+// (empty when none was).
+struct ContentRewrite {
+  std::size_t row = 0;
+  NativePath backup;
+};
+
 std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<Pair>& pairs,
                                     bool backup, FileSystem& fs,
                                     const DirectoryTest& isDirectory,
                                     const ProgressFn& progress,
-                                    std::vector<ContentNote>* notes = nullptr);
+                                    std::vector<ContentNote>* notes = nullptr,
+                                    const RowGate& beforeRow = {},
+                                    std::vector<ContentRewrite>* rewrites = nullptr);
 
 }  // namespace ulmaro

@@ -65,6 +65,8 @@ enum class RenameStatus : std::uint8_t {
   // A case-only rename went through CaseDetourPath(from) and could not get
   // out again: the entry now stands under that name.
   Stranded,
+  // Not tried: the run's journal could not record it beforehand.
+  NotJournaled,
 };
 
 // Where a case-only rename parks the entry on its way: "." + name +

@@ -123,7 +123,7 @@ RenameStatus ObservedRename(FileSystem& fs, const std::pair<NativePath, NativePa
   };
   const auto [dir, from] = split(paths.first);
   const NativeView to = split(paths.second).second;
-  if (!observer->BeforeRename(dir, from, to)) return RenameStatus::Failed;
+  if (!observer->BeforeRename(dir, from, to)) return RenameStatus::NotJournaled;
   const RenameStatus status = fs.RenameNoReplace(paths.first, paths.second);
   observer->AfterRename(status);
   return status;
@@ -367,7 +367,7 @@ class QueueRun {
         vetoed = !observer_->BeforeRenames({&one, 1});
       }
       if (observer_ && vetoed) {
-        status = RenameStatus::Failed;
+        status = RenameStatus::NotJournaled;
       } else {
         status = renamer_->Rename(p.from, p.to);
         if (observer_) observer_->AfterRename(status);

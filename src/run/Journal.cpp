@@ -137,6 +137,7 @@ const char* ReasonOf(RenameStatus s) {
     case RenameStatus::NameTooLong: return "too-long";
     case RenameStatus::Stranded: return "stranded";
     case RenameStatus::Failed: return "failed";
+    case RenameStatus::NotJournaled: return "not-journaled";
   }
   return "failed";
 }

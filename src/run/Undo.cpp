@@ -82,6 +82,7 @@ UndoReport UndoJournalRun(FileSystem& fs, const JournalRun& run, const UndoOptio
     } else if (undo) {
       if (journal && !journal->BeforeRename(row.dir, row.to, row.from)) {
         out.status = UndoStatus::Failed;
+        out.rename = RenameStatus::NotJournaled;
       } else {
         const RenameStatus s = fs.RenameNoReplace(newPath, oldPath);
         if (journal) journal->AfterRename(s);

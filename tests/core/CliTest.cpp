@@ -76,7 +76,6 @@ TEST(Cli, OptionsAsUsersWriteThem) {
   const std::vector<std::vector<std::string>> same = {
       {"delete", "--count", "2", "--at", "1", "abcdef.txt"},
       {"delete", "--count=2", "--at=1", "abcdef.txt"},
-      {"delete", "abcdef.txt", "--at=1", "--count", "2"},
   };
   for (const auto& args : same) {
     const auto r = Cli(d, args);
@@ -87,11 +86,35 @@ TEST(Cli, OptionsAsUsersWriteThem) {
   EXPECT_EQ(r.out, "-x.txt\t-x_1.txt\n");
   r = Cli(d, {"convert", "--separator=_", "upper-words", "abcdef.txt"});
   EXPECT_EQ(r.out, "abcdef.txt\tAbcdef.txt\n");
+  r = Cli(d, {"convert", "upper-words", "--separator=_", "abcdef.txt"});  // options follow the mode too
+  EXPECT_EQ(r.out, "abcdef.txt\tAbcdef.txt\n");
   r = Cli(d, {"insert", "--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("--append"), std::string::npos);
   EXPECT_EQ(r.out.find("--old-list"), std::string::npos);
   EXPECT_NE(r.out.find("GB18030"), std::string::npos);
+}
+
+TEST(Cli, TheFirstPathEndsTheOptions) {
+  // A shell pattern also matches files named like options: from the first
+  // PATH on, and after "--", every argument is a PATH.
+  TempDir d;
+  for (const char* n : {"a.txt", "--apply", "--backup"}) d.WriteFile(n, "");
+  const TempDir state;
+  const ScopedEnv env("XDG_STATE_HOME", state.path());
+  auto r = Cli(d, {"replace", "--find", "a", "--with", "Q", "a.txt", "--apply", "--backup"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\tQ.txt\n--apply\t--Qpply\n--backup\t--bQckup\n");
+  EXPECT_TRUE(d.Exists("a.txt"));
+  EXPECT_TRUE(d.Exists("--apply"));
+  r = Cli(d, {"replace", "--find", "a", "--with", "Q", "--", "--apply", "a.txt"});
+  EXPECT_EQ(r.out, "--apply\t--Qpply\na.txt\tQ.txt\n");
+  EXPECT_TRUE(d.Exists("a.txt"));
+  r = Cli(d, {"delete", "a.txt", "--at=1", "--count", "2"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("not an entry: --at=1"), std::string::npos) << r.err;
+  const auto help = Cli(d, {"--help"});
+  EXPECT_NE(help.out.find("\"./*\""), std::string::npos);
 }
 
 TEST(Cli, PreviewWarnsAndExitsOneWhenARowWouldFail) {
@@ -167,6 +190,7 @@ TEST(Cli, ManyPathsInOneDirectory) {
 TEST(Cli, BadUsageExitsTwo) {
   TempDir d;
   d.WriteFile("a", "");
+  d.WriteFile("b", "");
   struct Case {
     std::vector<std::string> args;
     const char* says;
@@ -189,6 +213,12 @@ TEST(Cli, BadUsageExitsTwo) {
       {{"convert", "sideways", "a"}, "unknown convert mode: sideways"},
       {{"convert", "--separator", "_", "a"}, "no PATH given"},  // "a" is the MODE
       {{"convert", "swap", "--separator", "_", "a"}, "--separator goes with upper-words"},
+      {{"insert", "--text", "x", "--at", "-1", "a"}, "--at cannot be negative"},
+      {{"delete", "--count", "-1", "--at", "1", "a"}, "--count cannot be negative"},
+      {{"number", "--width", "-3", "a"}, "--width takes an integer from 1 to 999999"},
+      {{"number", "--width", "999999999999", "a"}, "--width takes an integer from 1 to 999999"},
+      {{"number", "--start", "2147483647", "a", "b"}, "the last number, 2147483648, is outside"},
+      {{"number", "--start", "-2147483648", "--step", "-1", "a", "b"}, "the last number, -2147483649"},
   };
   for (const auto& c : cases) {
     const auto r = Cli(d, c.args);
@@ -204,6 +234,12 @@ TEST(Cli, BadUsageExitsTwo) {
   for (const char* says : {"GB18030", "\"--\"", "even when they are not among the PATHs",
                            "--backup copies the PATHs", "a Chinese character 2"})
     EXPECT_NE(help.out.find(says), std::string::npos) << says;
+  const auto content = Cli(d, {"content", "--help"});
+  EXPECT_EQ(content.out.find("CR LF"), std::string::npos);
+  EXPECT_NE(content.out.find("keeps its own line break"), std::string::npos);
+  EXPECT_NE(Cli(d, {"number", "--help"}).out.find("-2147483648 to 2147483647"), std::string::npos);
+  // The largest start is a start all the same.
+  EXPECT_EQ(Cli(d, {"number", "--start", "2147483647", "a"}).out, "a\t2147483647\n");
   EXPECT_EQ(Cli(d, {"--version"}).out.rfind("ulmaro-rename 1.", 0), 0u);
 }
 
@@ -392,6 +428,37 @@ TEST(Cli, NothingIsRenamedWithoutAJournal) {
   }
 }
 
+TEST(Cli, RowsTheJournalCouldNotRecordSaySo) {
+  // The journal fills the room left for it part way: each row not renamed
+  // for want of it names the journal as the reason.
+  TempDir d, state;
+  const ScopedEnv env("XDG_STATE_HOME", state.path());
+  const int n = 3000;
+  std::vector<std::string> args = {"replace", "--find", "f", "--with", "g", "--apply"};
+  for (int i = 0; i < n; ++i) {
+    args.push_back("f" + std::to_string(100000 + i));
+    d.WriteFile(args.back(), "");
+  }
+  const auto r = [&] {
+    const FileSizeLimit limit(20000);
+    return Cli(d, args);
+  }();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("无法写入日志，此项未改名 (the run journal could not be written"), std::string::npos)
+      << r.err.substr(0, 500);
+  EXPECT_EQ(r.err.find("其他错误"), std::string::npos);
+  std::istringstream lines(r.out);
+  int failed = 0, row = 0;
+  for (std::string line; std::getline(lines, line); ++row) {
+    const std::string suffix = std::to_string(100000 + row);
+    const bool done = line == "f" + suffix + "\tg" + suffix + "\t成功";
+    failed += !done;
+    EXPECT_EQ(d.Exists("g" + suffix), done) << line;
+  }
+  EXPECT_EQ(row, n);
+  EXPECT_GT(failed, 0);
+}
+
 // The real program, stopped by SIGINT soon after its first row: every row it
 // printed is done on disk and in the journal, and no other.
 namespace {
@@ -486,6 +553,135 @@ void StopARunningRun(bool closeThePipe) {
 TEST(Cli, AnInterruptedRunPrintsWhatItDid) { StopARunningRun(false); }
 
 TEST(Cli, ARunWhoseReaderGoesAwayStopsCleanly) { StopARunningRun(true); }
+
+namespace {
+
+// The real program, run in `dir` with its standard output on `outFd` (-1:
+// closed): its exit status and what it wrote on standard error.
+std::pair<int, std::string> RunProgram(const std::string& dir, const std::vector<std::string>& args,
+                                       int outFd) {
+  int err[2];
+  if (::pipe(err) != 0) return {-1, ""};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (outFd >= 0) ::dup2(outFd, 1);
+    else ::close(1);
+    ::dup2(err[1], 2);
+    ::close(err[0]);
+    ::close(err[1]);
+    if (::chdir(dir.c_str()) != 0) ::_exit(120);
+    std::vector<std::string> all = {ULMARO_RENAME_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(121);
+  }
+  ::close(err[1]);
+  std::string said;
+  char buf[4096];
+  for (ssize_t got; (got = ::read(err[0], buf, sizeof buf)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    said.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), said};
+}
+
+// Starts a long content or edit run of the real program over files holding
+// "a\n" and stops it by SIGINT once it has printed a row: the files printed
+// are exactly the files rewritten (to `rewritten`), and the run exits 130.
+void StopARewritingRun(const std::vector<std::string>& rule, const std::string& rewritten) {
+  TempDir d;
+  // Long names: rows fill the pipe and the program's buffer after a few
+  // hundred files, so that it waits for the reader well before its end.
+  const std::string stem(240, 'f');
+  const int n = 1500;
+  std::vector<std::string> args = {ULMARO_RENAME_BINARY};
+  args.insert(args.end(), rule.begin(), rule.end());
+  args.insert(args.end(), {"--apply", "--"});
+  for (int i = 0; i < n; ++i) {
+    args.push_back(stem + std::to_string(100000 + i));
+    d.WriteFile(args.back(), "a\n");
+  }
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    if (::chdir(d.path().c_str()) != 0) ::_exit(120);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(121);
+  }
+  ::close(out[1]);
+  std::string printed;
+  char buf[65536];
+  bool signalled = false;
+  while (true) {
+    const ssize_t got = ::read(out[0], buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    printed.append(buf, static_cast<std::size_t>(got));
+    if (!signalled && printed.find('\n') != std::string::npos) {
+      signalled = true;
+      ::kill(child, SIGINT);
+    }
+  }
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::istringstream lines(printed);
+  int rows = 0;
+  for (std::string line; std::getline(lines, line); ++rows)
+    ASSERT_EQ(line, stem + std::to_string(100000 + rows) + "\t成功");
+  ASSERT_GT(rows, 0);
+  ASSERT_LT(rows, n);
+  for (int i = 0; i < n; ++i)
+    ASSERT_EQ(d.ReadFile(stem + std::to_string(100000 + i)), i < rows ? rewritten : "a\n") << i;
+}
+
+}  // namespace
+
+TEST(Cli, AnInterruptedContentRunPrintsEachFileItRewrote) {
+  TempDir lists;
+  lists.WriteFile("old", "a\n");
+  lists.WriteFile("new", "b\n");
+  StopARewritingRun({"content", "--old-list", (lists / "old").bytes(), "--new-list", (lists / "new").bytes()},
+                    "b\n");
+}
+
+TEST(Cli, AnInterruptedEditPrintsEachFileItRewrote) {
+  StopARewritingRun({"edit", "insert", "--text", "b", "--from-line", "1"}, "b\na\n");
+}
+
+TEST(Cli, AnOutputThatCannotBeWrittenFailsTheRun) {
+  TempDir d;
+  d.WriteFile("a.txt", "");
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"replace", "--find", "a", "--with", "b", "a.txt"}}) {
+    const auto [status, err] = RunProgram(d.path(), args, full);
+    EXPECT_EQ(status, 1) << args[0];
+    EXPECT_NE(err.find("write error on standard output: No space left on device"), std::string::npos) << err;
+  }
+  ::close(full);
+  const auto [status, err] = RunProgram(d.path(), {"--version"}, -1);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("write error on standard output"), std::string::npos) << err;
+}
 
 TEST(Cli, EditPreviewsADiffAndWritesWithApply) {
   TempDir d;

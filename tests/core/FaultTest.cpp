@@ -113,11 +113,13 @@ TEST(BadInput, CliKeepsOneLinePerEntryForOddNames) {
   std::vector<std::string> args = {"replace", "--find", "q", "--with", "r"};
   for (const auto& n : names) {
     d.WriteFile(n, "x");
+    ASSERT_TRUE(d.Exists(n)) << "the volume under " << d.path() << " refuses the name";
     args.push_back((d / n).bytes());
   }
   PosixFileSystem fs;
   std::ostringstream out, err;
-  EXPECT_EQ(RunCli(Args(args.begin(), args.end()), fs, out, err), 1);  // the undecodable name cannot be renamed
+  // The undecodable name cannot be renamed.
+  EXPECT_EQ(RunCli(Args(args.begin(), args.end()), fs, out, err), 1) << err.str();
   EXPECT_NE(err.str().find("bad\\xFF.txt → "), std::string::npos) << err.str();
   const std::string text = out.str();
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);

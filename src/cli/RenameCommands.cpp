@@ -1,0 +1,198 @@
+// The name rules: reading each rule's options into its preview call, then
+// the preview printed or the renames run.
+#include <future>
+#include <map>
+#include <system_error>
+
+#include "cli/Commands.h"
+#include "cli/JournaledRun.h"
+#include "cli/Output.h"
+#include "pages/NameRules.h"
+#include "text/IntegerText.h"
+#include "verdict/Judge.h"
+#include "verdict/JudgeRows.h"
+#include "verdict/Reasons.h"
+
+namespace ulmaro {
+
+namespace {
+
+// Reads a name rule's options and runs its one preview call. Returns a
+// usage problem, or "" when the rows hold their new names and verdicts.
+// `judging` as the rule calls take it: null judges every row.
+using NameRulePreview = std::string (*)(const Options& o, RenameQueue& rows,
+                                        const DirectoryTest& isDirectory, FileSystem& fs,
+                                        JudgeScope* judging);
+
+std::string Replace(const Options& o, RenameQueue& rows, const DirectoryTest& isDirectory,
+                    FileSystem& fs, JudgeScope* judging) {
+  std::string problem;
+  if (o.has("extension")) {
+    if (o.has("find") || o.has("with") || o.has("all") || o.has("ignore-case"))
+      return "--extension goes alone";
+    const ExtensionOptions x{TextOption(o, "extension", problem)};
+    if (problem.empty()) PreviewExtension(rows, x, fs, judging);
+    return problem;
+  }
+  if (!o.has("find") || !o.has("with")) return "replace needs --find and --with";
+  const ReplaceOptions x{TextOption(o, "find", problem), TextOption(o, "with", problem),
+                         o.has("ignore-case"), o.has("all")};
+  if (problem.empty()) PreviewReplace(rows, x, isDirectory, fs, judging);
+  return problem;
+}
+
+std::string Insert(const Options& o, RenameQueue& rows, const DirectoryTest&, FileSystem& fs,
+                   JudgeScope* judging) {
+  std::string problem;
+  if (!o.has("text") || o.has("at") == o.has("append"))
+    return "insert needs --text and one of --at or --append";
+  const InsertOptions x{TextOption(o, "text", problem), IntegerOption(o, "at", problem, 0).value_or(1),
+                        o.has("append")};
+  if (problem.empty()) PreviewInsert(rows, x, fs, judging);
+  return problem;
+}
+
+std::string Delete(const Options& o, RenameQueue& rows, const DirectoryTest&, FileSystem& fs,
+                   JudgeScope*) {
+  std::string problem;
+  if (!o.has("count") || o.has("at") == o.has("from-end"))
+    return "delete needs --count and one of --at or --from-end";
+  const DeleteOptions x{IntegerOption(o, "count", problem, 0).value_or(0),
+                        IntegerOption(o, "at", problem, 0).value_or(1), o.has("from-end")};
+  if (!problem.empty()) return problem;
+  PreviewDelete(rows, x, fs);
+  return problem;
+}
+
+// The widths the window's spin box offers.
+constexpr std::pair<std::int32_t, std::int32_t> kWidths{1, 999999};
+
+std::string Number(const Options& o, RenameQueue& rows, const DirectoryTest&, FileSystem& fs,
+                   JudgeScope* judging) {
+  std::string problem;
+  if (o.has("lower") && !o.has("letters")) return "--lower needs --letters";
+  NumberingOptions x;
+  x.kind = o.has("letters") ? NumberKind::Letters : NumberKind::Digits;
+  x.lowerLetters = o.has("lower");
+  x.prefix = TextOption(o, "prefix", problem);
+  x.suffix = TextOption(o, "suffix", problem);
+  x.keepName = o.has("keep-name");
+  x.width = IntegerOption(o, "width", problem, kWidths.first, kWidths.second).value_or(1);
+  x.step = IntegerOption(o, "step", problem).value_or(1);
+  x.startText = o.has("start") ? TextOption(o, "start", problem)
+                : o.has("letters") ? Bytes(1, x.lowerLetters ? 'a' : 'A')
+                                   : Bytes("0");
+  if (!problem.empty()) return problem;
+  if (x.lowerLetters) x.startText = AnsiLowerCase(x.startText);
+  if (x.kind == NumberKind::Digits) {
+    const auto start = TryStrToInt(x.startText);
+    if (!start) return "--start: " + EscapeGb(NotAnIntegerMessage(x.startText));
+    // Every number stays where a start may be, as the window's arrows do.
+    const std::int64_t last = *start + static_cast<std::int64_t>(rows.empty() ? 0 : rows.size() - 1) * x.step;
+    if (last > INT32_MAX || last < INT32_MIN)
+      return "--start and --step: the last number, " + std::to_string(last) + ", is outside " +
+             std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX);
+  }
+  PreviewNumbering(rows, x, fs, judging);
+  return problem;
+}
+
+std::string Convert(const Options& o, RenameQueue& rows, const DirectoryTest&, FileSystem& fs,
+                    JudgeScope* judging) {
+  static const std::map<std::string_view, Conversion> modes = {
+      {"digits-to-chinese", Conversion::DigitsToChinese},
+      {"chinese-to-digits", Conversion::ChineseToDigits},
+      {"pinyin", Conversion::Pinyin},
+      {"upper", Conversion::Upper},
+      {"lower", Conversion::Lower},
+      {"upper-first", Conversion::UpperFirst},
+      {"alternate", Conversion::Alternate},
+      {"swap", Conversion::Swap},
+      {"upper-words", Conversion::UpperWords}};
+  const auto it = modes.find(o.mode);
+  if (it == modes.end()) return "unknown convert mode: " + std::string(o.mode);
+  if (o.has("separator") && it->second != Conversion::UpperWords)
+    return "--separator goes with upper-words";
+  std::string problem;
+  const ConversionOptions x{it->second, TextOption(o, "separator", problem), {}};
+  if (problem.empty()) PreviewConversion(rows, x, fs, judging);
+  return problem;
+}
+
+// Each name rule of the rule table with the reading of its options.
+const std::map<std::string_view, NameRulePreview>& NameRules() {
+  static const std::map<std::string_view, NameRulePreview> rules = {
+      {"replace", Replace}, {"insert", Insert}, {"delete", Delete}, {"number", Number}, {"convert", Convert}};
+  return rules;
+}
+
+}  // namespace
+
+bool IsNameRule(const RuleSpec& rule) { return NameRules().count(rule.name) > 0; }
+
+int RunNameRule(const Options& o, PathRows& paths, FileSystem& fs, std::ostream& out, std::ostream& err) {
+  const NameRulePreview preview = NameRules().at(o.rule->name);
+  // A run that executes at once needs no verdicts: each row fails or
+  // succeeds on disk, with its reason, as it comes. While the listing is
+  // still being read, its names are made alongside, each entry taken for a
+  // file; only replace tells directories apart, and it makes them again
+  // below should there be any.
+  JudgeScope none = JudgeScope::Nothing();
+  const bool early = o.has("apply") && paths.ReadingAhead();
+  std::string problem;
+  std::size_t missing;
+  if (early) {
+    std::future<std::size_t> found;
+    try {
+      found = std::async(std::launch::async, [&] { return paths.FindKinds(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: one after the other.
+    }
+    problem = preview(o, paths.rows, [](std::size_t) { return false; }, fs, &none);
+    missing = found.valid() ? found.get() : paths.FindKinds();
+  } else {
+    missing = paths.FindKinds();
+  }
+  if (missing < o.paths.size()) return BadUsage(err, "not an entry: " + EscapeNative(o.paths[missing]));
+  paths.ReleaseListing();
+  const bool directoriesDiffer = preview == Replace && !o.has("extension") && paths.anyDirectory;
+  if (!early || directoriesDiffer)
+    problem = preview(o, paths.rows, [&](std::size_t i) { return paths.entries[i].isDirectory; }, fs,
+                      o.has("apply") ? &none : nullptr);
+  if (!problem.empty()) return BadUsage(err, problem);
+  return ShowOrRename(o, paths, fs, out, err);
+}
+
+int ShowOrRename(const Options& o, PathRows& paths, FileSystem& fs, std::ostream& out, std::ostream& err) {
+  RenameQueue& rows = paths.rows;
+  const std::vector<PathEntry>& entries = paths.entries;
+  if (!o.has("apply")) {
+    bool anyFailing = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      out << AsNative{entries[i].name()} << '\t' << AsGb{rows[i].NewName} << '\n';
+      const RowVerdict v = rows[i].Verdict;
+      anyFailing |= IsFailing(v);
+      if (IsFailing(v) || IsWarning(v))
+        PrintReason(err, EscapeNative(entries[i].name()), rows[i].NewName, VerdictReason(v),
+                    VerdictReasonEnglish(v));
+    }
+    return anyFailing ? 1 : 0;
+  }
+  const ShownRows shown{rows.size(),
+                        [&](std::ostream& s, std::size_t i) { s << AsNative{entries[i].name()}; },
+                        [&](std::size_t i) -> const Bytes& { return rows[i].NewName; }};
+  return RunJournaled(
+      fs, RuleInWords(o), rows, shown,
+      [&](const ProgressFn& rowDone, Journal& journal, const RowGate& beforeRow) {
+        return ExecuteQueue(rows, o.has("backup"), fs, rowDone, &journal, beforeRow,
+                            // The identity read with the PATH (or its listing) spares the
+                            // journal a second look; without one the journal looks itself.
+                            [&](std::size_t i) -> std::optional<std::optional<FileId>> {
+                              if (const auto id = entries[i].id()) return id;
+                              return std::nullopt;
+                            });
+      },
+      out, err);
+}
+
+}  // namespace ulmaro
