@@ -22,6 +22,10 @@ enum class RowVerdict : std::uint8_t {
   Undecodable,     // the old name on disk was read with replacement marks
   Hidden,          // warning: the new name starts with "." where the old did not
   BlockedByOrder,  // warning: the new name is the old name of a later row
+  // Judged for a run in dependency order (JudgeOptions): the new name is
+  // freed by another row of a chain or cycle, which goes first. Ready, with
+  // an info for the user.
+  ReadyInOrder,
 };
 
 // The outcome of the last execution; shown as 成功/失败 (ResultText).

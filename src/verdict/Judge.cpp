@@ -22,6 +22,16 @@ bool IsFailing(RowVerdict v) {
 }
 
 bool IsWarning(RowVerdict v) { return v == RowVerdict::Hidden || v == RowVerdict::BlockedByOrder; }
+bool IsInfo(RowVerdict v) { return v == RowVerdict::ReadyInOrder; }
+
+RowVerdict VerdictAfterHolder(RowVerdict holder, bool holderEarlier) {
+  switch (holder) {
+    case RowVerdict::Ready:
+    case RowVerdict::Hidden: return holderEarlier ? RowVerdict::Ready : RowVerdict::ReadyInOrder;
+    case RowVerdict::ReadyInOrder: return RowVerdict::ReadyInOrder;
+    default: return RowVerdict::Taken;  // the holder stays, and so does the name
+  }
+}
 
 // ---- Judging ----
 
@@ -204,8 +214,46 @@ class TargetTable {
   std::vector<Target> targets_;
 };
 
+// Dependency order: the rows that wait for the row holding their new name
+// (waitsFor, kNone for the rest, whose verdicts are in `out`) take their
+// verdicts from it, from the end of each chain back; a cycle all goes.
+void ResolveInOrder(std::vector<RowVerdict>& out, const std::vector<std::uint32_t>& waitsFor,
+                    const std::vector<bool>& hidden) {
+  const auto settle = [&](std::uint32_t r, RowVerdict v) {
+    if (hidden[r] && (v == RowVerdict::Ready || v == RowVerdict::ReadyInOrder)) v = RowVerdict::Hidden;
+    out[r] = v;
+  };
+  std::vector<bool> onPath(out.size());
+  std::vector<std::uint32_t> path;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    if (waitsFor[k] == kNone || out[k] != RowVerdict::NotPreviewed) continue;
+    path.clear();
+    std::size_t end = 0;
+    for (std::uint32_t cur = static_cast<std::uint32_t>(k);;) {
+      onPath[cur] = true;
+      path.push_back(cur);
+      const std::uint32_t h = waitsFor[cur];
+      if (out[h] != RowVerdict::NotPreviewed) {
+        end = path.size();
+        break;
+      }
+      if (onPath[h]) {
+        end = static_cast<std::size_t>(std::find(path.begin(), path.end(), h) - path.begin());
+        for (std::size_t i = end; i < path.size(); ++i) settle(path[i], RowVerdict::ReadyInOrder);
+        break;
+      }
+      cur = h;
+    }
+    for (std::size_t i = end; i-- > 0;) {
+      const std::uint32_t r = path[i];
+      settle(r, VerdictAfterHolder(out[waitsFor[r]], waitsFor[r] < r));
+    }
+    for (const std::uint32_t r : path) onPath[r] = false;
+  }
+}
+
 template <typename Get>
-std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
+std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs, bool inOrder) {
   // Row indexes and the number of moves fit 32 bits.
   if (n >= (std::size_t{1} << 31)) throw std::length_error("too many rows to judge");
   std::vector<RowVerdict> out(n, RowVerdict::NotPreviewed);
@@ -292,6 +340,8 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
       t->lastOld = m.row;
     }
   });
+  std::vector<std::uint32_t> waitsFor(inOrder ? n : 0, kNone);
+  std::vector<bool> hidden(inOrder ? n : 0);
   const auto fetchOnDisk = [&](std::size_t j, std::uint64_t hash) {
     if (const NameSet* set = dirs[moves[j].dir].onDisk.get()) set->Prefetch(hash);
   };
@@ -302,6 +352,11 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
     const Target& t = targets[m.target];
     const NativePair names = namesOf(m);
     RowVerdict v = RowVerdict::Ready;
+    if (inOrder && t.firstOld != kNone && t.firstOld != k) {
+      waitsFor[k] = t.firstOld;  // decided once the whole queue is
+      hidden[k] = names.to.bytes()[0] == '.' && names.from.bytes()[0] != '.';
+      return;
+    }
     if (t.lastOld != kNone && t.lastOld > k) {
       v = RowVerdict::BlockedByOrder;
     } else if (SameIgnoringAsciiCase(names.to.bytes(), names.from.bytes())) {
@@ -320,29 +375,31 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs) {
       v = RowVerdict::Hidden;
     out[k] = v;
   });
+  if (inOrder) ResolveInOrder(out, waitsFor, hidden);
   return out;
 }
 
 }  // namespace
 
-std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs) {
+std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs,
+                                     const JudgeOptions& options) {
   return Judge(
       renames.size(),
       [&](std::size_t k) {
         const PlannedRename& r = renames[k];
         return RenameView{r.directory, r.from, r.to, r.undecodable};
       },
-      fs);
+      fs, options.dependencyOrder);
 }
 
-void JudgeQueue(RenameQueue& queue, FileSystem& fs) {
+void JudgeQueue(RenameQueue& queue, FileSystem& fs, const JudgeOptions& options) {
   const auto verdicts = Judge(
       queue.size(),
       [&](std::size_t k) {
         const QueueItem& r = queue[k];
         return RenameView{r.Path, r.OriginalName, r.NewName, r.Undecodable};
       },
-      fs);
+      fs, options.dependencyOrder);
   for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = verdicts[k];
 }
 void ClearVerdicts(RenameQueue& queue) {

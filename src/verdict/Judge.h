@@ -34,13 +34,23 @@ struct PlannedRename {
 // existence test (lstat) per row the table does not settle. A change of
 // letter case alone of a row's own name is Ready. Precedence when several
 // apply: Undecodable, Invalid, Duplicate, BlockedByOrder, Taken, Hidden.
-std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs);
+// How the queue will run.
+struct JudgeOptions {
+  // The run renames in dependency order (ExecuteInDependencyOrder): a row
+  // whose new name another row holds as its old name waits for it, and a
+  // cycle goes through a swap name. Such a row is ReadyInOrder instead of
+  // BlockedByOrder; it is Taken when the row it waits for cannot go.
+  bool dependencyOrder = false;
+};
+
+std::vector<RowVerdict> JudgeRenames(const std::vector<PlannedRename>& renames, FileSystem& fs,
+                                     const JudgeOptions& options = {});
 
 // Judges every row of the queue by its current NewName and stores the
 // verdicts in the rows. The rule calls below end with it; call it yourself
 // after reordering rows or after the disk changed (a refresh), but only once
 // a rule has written the new names: an empty NewName is Invalid.
-void JudgeQueue(RenameQueue& queue, FileSystem& fs);
+void JudgeQueue(RenameQueue& queue, FileSystem& fs, const JudgeOptions& options = {});
 // replaces the forecast).
 void ClearVerdicts(RenameQueue& queue);
 
@@ -48,6 +58,14 @@ void ClearVerdicts(RenameQueue& queue);
 bool IsFailing(RowVerdict v);
 // Hidden and BlockedByOrder: the row may run, but the user should look.
 bool IsWarning(RowVerdict v);
+// ReadyInOrder: the row runs; its reason is told as an information.
+bool IsInfo(RowVerdict v);
+
+// The verdict of a row whose new name row `holder` frees in a run in
+// dependency order, given the holder's verdict: it goes when the holder
+// goes (Ready when the holder comes earlier in the queue and would be Ready
+// in queue order too), else its name stays Taken.
+RowVerdict VerdictAfterHolder(RowVerdict holder, bool holderEarlier);
 
 struct VerdictCounts {
   std::size_t failing = 0;

@@ -45,8 +45,9 @@ struct RowOnItsOwn {
 // that rows freed by other rows need.
 class OnScreenJudge {
  public:
-  OnScreenJudge(const RenameQueue& queue, std::size_t first, std::size_t count, FileSystem& fs)
-      : queue_(queue), fs_(fs) {
+  OnScreenJudge(const RenameQueue& queue, std::size_t first, std::size_t count, FileSystem& fs,
+                const JudgeOptions& options)
+      : queue_(queue), fs_(fs), inOrder_(options.dependencyOrder) {
     first_ = std::min(first, queue.size());
     count_ = std::min(count, queue.size() - first_);
     for (std::size_t k = first_; k < first_ + count_; ++k) wanted_.push_back(k);
@@ -178,7 +179,17 @@ class OnScreenJudge {
         continue;
       }
       RowVerdict v = RowVerdict::Ready;
-      if (t.lastOld != SIZE_MAX && t.lastOld > k) {
+      if (inOrder_ && t.firstOld != SIZE_MAX && t.firstOld != k) {
+        // Goes when the row holding its new name goes, wherever that row is
+        // (a long chain or a cycle: past the passes, the whole queue is judged).
+        const auto it = known_.find(t.firstOld);
+        if (it == known_.end()) {
+          wanted_.push_back(t.firstOld);
+          wanted_.push_back(k);
+          continue;
+        }
+        v = VerdictAfterHolder(it->second, t.firstOld < k);
+      } else if (t.lastOld != SIZE_MAX && t.lastOld > k) {
         v = RowVerdict::BlockedByOrder;
       } else if (SameIgnoringAsciiCase(t.alone.to.view(), t.alone.from.view())) {
         // Its own entry under another case.
@@ -195,7 +206,8 @@ class OnScreenJudge {
         }
         if (!freed && fs_.Exists(JoinPath(t.alone.dir, t.alone.to))) v = RowVerdict::Taken;
       }
-      if (v == RowVerdict::Ready && t.alone.to.bytes()[0] == '.' && t.alone.from.bytes()[0] != '.')
+      if ((v == RowVerdict::Ready || v == RowVerdict::ReadyInOrder) && t.alone.to.bytes()[0] == '.' &&
+          t.alone.from.bytes()[0] != '.')
         v = RowVerdict::Hidden;
       known_[k] = v;
     }
@@ -204,6 +216,7 @@ class OnScreenJudge {
 
   const RenameQueue& queue_;
   FileSystem& fs_;
+  const bool inOrder_;
   std::size_t first_ = 0, count_ = 0;
   std::unordered_map<std::string_view, std::optional<NativePath>> dirs_;  // converted once
   std::unordered_map<std::size_t, RowVerdict> known_;
@@ -216,19 +229,20 @@ class OnScreenJudge {
 }  // namespace
 
 std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
-                                                 std::size_t count, FileSystem& fs) {
-  OnScreenJudge judge(queue, first, count, fs);
+                                                 std::size_t count, FileSystem& fs,
+                                                 const JudgeOptions& options) {
+  OnScreenJudge judge(queue, first, count, fs, options);
   judge.BeginPass();
   for (std::size_t j = 0; j < queue.size(); ++j) judge.VisitRow(j);
   return judge.Finish();
 }
 
 void WriteNamesAndJudge(RenameQueue& queue, const std::function<void(std::size_t)>& nameRow,
-                        FileSystem& fs, JudgeScope* judging) {
+                        FileSystem& fs, JudgeScope* judging, const JudgeOptions& options) {
   const std::size_t n = queue.size();
   if (!judging) {
     for (std::size_t i = 0; i < n; ++i) nameRow(i);
-    JudgeQueue(queue, fs);
+    JudgeQueue(queue, fs, options);
     return;
   }
   if (judging->nothing) {
@@ -239,7 +253,7 @@ void WriteNamesAndJudge(RenameQueue& queue, const std::function<void(std::size_t
   const std::size_t first = std::min(judging->first, n);
   const std::size_t end = first + std::min(judging->count, n - first);
   for (std::size_t i = first; i < end; ++i) nameRow(i);
-  OnScreenJudge judge(queue, first, end - first, fs);
+  OnScreenJudge judge(queue, first, end - first, fs, options);
   judge.BeginPass();
   for (std::size_t i = 0; i < n; ++i) {
     if (i < first || i >= end) nameRow(i);

@@ -11,6 +11,7 @@
 
 #include "platform/FileSystem.h"
 #include "queue/QueueItem.h"
+#include "verdict/Judge.h"
 
 namespace ulmaro {
 
@@ -20,7 +21,8 @@ namespace ulmaro {
 // an earlier row needs that row's verdict, which may need another's: past
 // a few such steps this gives up (nullopt) and the whole queue is judged.
 std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
-                                                 std::size_t count, FileSystem& fs);
+                                                 std::size_t count, FileSystem& fs,
+                                                 const JudgeOptions& options = {});
 
 // How a rule call judges the names it writes. Without a scope (null): the
 // whole queue, into the rows' Verdict fields. Rows(first, count): only rows
@@ -44,6 +46,6 @@ struct JudgeScope {
 // asks (see JudgeScope). The rows on screen are named first, so the one pass
 // that judges them goes along with the writing of the rest.
 void WriteNamesAndJudge(RenameQueue& queue, const std::function<void(std::size_t)>& nameRow,
-                        FileSystem& fs, JudgeScope* judging);
+                        FileSystem& fs, JudgeScope* judging, const JudgeOptions& options = {});
 
 }  // namespace ulmaro

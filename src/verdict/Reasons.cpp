@@ -36,6 +36,8 @@ ReasonTexts VerdictTexts(RowVerdict v) {
     case RowVerdict::BlockedByOrder:
       return {"新名是后面一项的原名，那一项须先改名",
               "the new name is the old name of a later row, which must go first"};
+    case RowVerdict::ReadyInOrder:
+      return {"将按依赖顺序改名", "renamed in dependency order: the row holding this name goes first"};
   }
   return {"", ""};
 }

@@ -15,7 +15,7 @@ namespace ulmaro {
 
 // RowVerdict and RowResult are declared in queue/QueueItem.h:
 //   RowVerdict: NotPreviewed, Unchanged, Ready, Taken, Duplicate, Invalid,
-//               Undecodable, Hidden, BlockedByOrder
+//               Undecodable, Hidden, BlockedByOrder, ReadyInOrder
 //   RowResult:  None, Succeeded, Failed (+ QueueItem::Failure, a RenameStatus)
 
 
@@ -34,6 +34,8 @@ namespace ulmaro {
 //                  "the new name starts with \".\": the entry becomes hidden"
 //   BlockedByOrder "新名是后面一项的原名，那一项须先改名"
 //                  "the new name is the old name of a later row, which must go first"
+//   ReadyInOrder   "将按依赖顺序改名" (an information)
+//                  "renamed in dependency order: the row holding this name goes first"
 Bytes VerdictReason(RowVerdict v);
 const char* VerdictReasonEnglish(RowVerdict v);
 

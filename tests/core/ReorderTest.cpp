@@ -23,6 +23,9 @@
 #include "run/Journal.h"
 #include "run/Reorder.h"
 #include "run/Undo.h"
+#include "verdict/Judge.h"
+#include "verdict/JudgeRows.h"
+#include "verdict/Reasons.h"
 
 using namespace ulmaro;
 
@@ -410,4 +413,46 @@ TEST_F(ReorderTest, KilledAtAnyStepIsUndoneToTheStartingNames) {
       EXPECT_EQ(now, start);
     }
   }
+}
+
+TEST(DependencyVerdictTest, ChainsAndCyclesAreReadyWithAnInfoAndTheOnScreenJudgeAgrees) {
+  struct Case {
+    const char* what;
+    Pairs rows;
+    std::vector<std::string> others;  // files no row moves
+    std::vector<RowVerdict> inQueueOrder, inDependencyOrder;
+  };
+  const RowVerdict R = RowVerdict::Ready, O = RowVerdict::ReadyInOrder, B = RowVerdict::BlockedByOrder,
+                   T = RowVerdict::Taken, H = RowVerdict::Hidden;
+  const Case cases[] = {
+      {"shift", {{"1", "2"}, {"2", "3"}, {"3", "4"}}, {}, {B, B, R}, {O, O, R}},
+      {"shift in a safe order", {{"3", "4"}, {"2", "3"}, {"1", "2"}}, {}, {R, R, R}, {R, R, R}},
+      {"swap", {{"a", "b"}, {"b", "a"}}, {}, {B, T}, {O, O}},
+      {"3-cycle", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, {}, {B, B, T}, {O, O, O}},
+      {"a chain ending on a taken name", {{"p", "q"}, {"q", "x"}}, {"x"}, {B, T}, {T, T}},
+      {"hidden stays a warning", {{"a", ".b"}, {".b", "a"}}, {}, {B, T}, {H, O}},
+  };
+  PosixFileSystem fs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    MakeFiles(d, c.rows);
+    for (const std::string& f : c.others) d.WriteFile(f, f);
+    RenameQueue q = Queue(d.path(), c.rows);
+    JudgeQueue(q, fs);
+    for (std::size_t i = 0; i < q.size(); ++i) EXPECT_EQ(q[i].Verdict, c.inQueueOrder[i]) << i;
+    const JudgeOptions inOrder{true};
+    JudgeQueue(q, fs, inOrder);
+    for (std::size_t i = 0; i < q.size(); ++i) {
+      EXPECT_EQ(q[i].Verdict, c.inDependencyOrder[i]) << i;
+      // The rows on screen alone: the same verdict, or none (the whole queue is judged then).
+      const auto alone = JudgeRows(q, i, 1, fs, inOrder);
+      if (alone) {
+        EXPECT_EQ((*alone)[0], c.inDependencyOrder[i]) << i;
+      }
+    }
+  }
+  EXPECT_TRUE(IsInfo(RowVerdict::ReadyInOrder));
+  EXPECT_FALSE(IsFailing(RowVerdict::ReadyInOrder) || IsWarning(RowVerdict::ReadyInOrder));
+  EXPECT_EQ(VerdictReason(RowVerdict::ReadyInOrder), G("将按依赖顺序改名"));
 }
