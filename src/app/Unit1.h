@@ -216,6 +216,8 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildUpperArea(QWidget* area);
+  // Shrinks the window to the screen it opens on; the pages scroll then.
+  void FitToScreen();
   QWidget* BuildPage0();
   QWidget* BuildPage1();
   QWidget* BuildPage2();

@@ -31,6 +31,8 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -228,6 +230,30 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
   for (const auto& [button, name] : runs) button->setAccessibleName(QString::fromUtf8(name));
   UpDown1->upButton()->setAccessibleName(QStringLiteral("增大起始编号"));
   UpDown1->downButton()->setAccessibleName(QStringLiteral("减小起始编号"));
+  // Each page scrolls inside the notebook when the screen is too small for
+  // the window at the desktop's font and scale.
+  const int shownPage = TabbedNotebook1->currentIndex();
+  for (int i = 0; i < TabbedNotebook1->count(); ++i) {
+    QWidget* page = TabbedNotebook1->widget(i);
+    const QString title = TabbedNotebook1->tabText(i);
+    TabbedNotebook1->removeTab(i);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(page->objectName().isEmpty() ? QStringLiteral("PageScroll%1").arg(i)
+                                                       : page->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    TabbedNotebook1->insertTab(i, scroll, title);
+  }
+  TabbedNotebook1->setCurrentIndex(shownPage);
+  if (const QScreen* s = screen()) {
+    // The pages' own height where the screen has room, else what is left
+    // beside the lists above (at least a few rows of controls).
+    const int room = s->availableGeometry().height() - Scaled(this, 32) - upper->minimumSizeHint().height() -
+                     2 * fontMetrics().height();
+    if (room < TabbedNotebook1->maximumHeight())
+      TabbedNotebook1->setFixedHeight(std::max(Scaled(this, 120), room));
+  }
   column->addWidget(TabbedNotebook1);
   setCentralWidget(central);
 
@@ -243,9 +269,37 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
                              *fileListModel_);
   const NativePath start = startDirectory.isEmpty() ? fs_.CurrentDirectory() : NativeOf(startDirectory);
   if (start.empty() || !browser_->ChangeDirectory(start)) browser_->ChangeDirectory("/"_native);
+  FitToScreen();
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::FitToScreen() {
+  const QScreen* s = screen();
+  if (!s) return;
+  const QRect room = s->availableGeometry();
+  // Room for the window manager's frame, which is unknown before showing.
+  const int frame = Scaled(this, 32);
+  if (minimumSizeHint().height() > room.height() - frame || minimumSizeHint().width() > room.width()) {
+    // Too small even for the lists and a few rows of each page: the whole
+    // window scrolls.
+    QWidget* content = takeCentralWidget();
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("WindowScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    setCentralWidget(scroll);
+    setMinimumSize(0, 0);
+  }
+  const QSize size(std::min(width(), room.width()),
+                   std::min(height(), room.height() - frame));
+  resize(size);
+  QPoint at = pos();
+  at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+  at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height() - frame)));
+  move(at);
+}
 
 void TForm1::BuildUpperArea(QWidget* area) {
   auto* layout = Tight(new QHBoxLayout(area), 0);
