@@ -108,11 +108,19 @@ std::vector<QueueItem> TForm1::RowsBelow(const std::vector<NativePath>& folders)
 }
 
 void TForm1::AddEntriesBelow(bool selectedOnly) {
+  if (!selectedOnly) {
+    // 全选: the folder shown, with everything below it that the mask takes
+    // (its folders may be hidden from the list by the mask).
+    SetStatus(Shown(texts::Processing()));
+    queueModel_->Append(RowsBelow({CurrentDirectoryNative()}));
+    SetStatus(QStringLiteral("文件添加完毕！"));
+    UpdateCount();
+    return;
+  }
   const FileListModel& list = *fileListModel_;
-  std::vector<bool> chosen(list.size(), !selectedOnly);
-  if (selectedOnly)
-    for (const QModelIndex& i : FileListBox1->selectionModel()->selectedIndexes())
-      chosen[static_cast<std::size_t>(i.row())] = true;
+  std::vector<bool> chosen(list.size(), false);
+  for (const QModelIndex& i : FileListBox1->selectionModel()->selectedIndexes())
+    chosen[static_cast<std::size_t>(i.row())] = true;
   const NativePath& here = CurrentDirectoryNative();
   const QueueDirectory dir = QueueDirectoryOf(here);
   std::vector<QueueItem> files;

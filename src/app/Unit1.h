@@ -291,8 +291,9 @@ class TForm1 : public QMainWindow {
   void ConnectOrderHandlers();
   // Runs the rule that previewed last again, or judges the rows again.
   void PreviewAgain();
-  // Queues the entries of the file list, the folders among them with the
-  // files below them that match the mask.
+  // Queues the selected entries of the file list, the folders among them
+  // with the files below them that match the mask; or, for all, the files
+  // of the folder shown and of every folder below it that match the mask.
   void AddEntriesBelow(bool selectedOnly);
   // Rows for the files below `folders`; the folders left out are named in one message.
   std::vector<ulmaro::QueueItem> RowsBelow(const std::vector<ulmaro::NativePath>& folders);

@@ -192,13 +192,14 @@ class OrderWindowTest : public QObject {
     TForm1& w = Window({"a/x.txt", "b/y.txt", "a/z.txt"}, {"a", "b"});
     Queue(w, {"a/x.txt", "b/y.txt", "a/z.txt"});
     w.TabbedNotebook1->setCurrentIndex(2);
-    QCOMPARE(Column(w, QueueModel::NewNameColumn), (QStringList{"0.txt", "1.txt", "2.txt"}));
+    w.LabeledEdit3->edit()->setText(QStringLiteral("1"));
+    QCOMPARE(Column(w, QueueModel::NewNameColumn), (QStringList{"1.txt", "2.txt", "3.txt"}));
     w.PerDirectoryCheck->setChecked(true);
-    QCOMPARE(Column(w, QueueModel::NewNameColumn), (QStringList{"0.txt", "0.txt", "1.txt"}));
+    QCOMPARE(Column(w, QueueModel::NewNameColumn), (QStringList{"1.txt", "1.txt", "2.txt"}));
     // Sorting by name keeps counting per folder, in the new order.
     ActionNamed(w.SortMenu, QStringLiteral("自然顺序（名称）"))->trigger();
     QCOMPARE(Column(w, QueueModel::OriginalColumn), (QStringList{"x.txt", "y.txt", "z.txt"}));
-    QCOMPARE(Column(w, QueueModel::NewNameColumn), (QStringList{"0.txt", "0.txt", "1.txt"}));
+    QCOMPARE(Column(w, QueueModel::NewNameColumn), (QStringList{"1.txt", "1.txt", "2.txt"}));
   }
 
   void subfoldersAddFilesBelowAndNameUnreadableFoldersOnce() {
@@ -206,9 +207,9 @@ class OrderWindowTest : public QObject {
                         "top/worse/e.txt", "plain.txt", "other.log"},
                        {"top", "top/sub", "top/bad", "top/worse"});
     fs_->unlistable = {dir_->path() + "/top/bad", dir_->path() + "/top/worse"};
-    w.SetFileMask(QStringLiteral("*.txt"));
     w.SubfoldersCheck->setChecked(true);
-    // [top] and plain.txt chosen in the file list.
+    // [top] and plain.txt chosen in the file list: top's files, then those
+    // of its folders in natural order.
     w.FileListBox1->clearSelection();
     for (int r = 0; r < w.fileList().rowCount(); ++r) {
       const QString text = w.fileList().data(w.fileList().index(r), Qt::DisplayRole).toString();
@@ -216,12 +217,20 @@ class OrderWindowTest : public QObject {
         w.FileListBox1->selectionModel()->select(w.fileList().index(r), QItemSelectionModel::Select);
     }
     w.Button2->click();
-    QCOMPARE(Column(w, QueueModel::OriginalColumn), (QStringList{"a.txt", "b.txt", "plain.txt"}));
+    QCOMPARE(Column(w, QueueModel::OriginalColumn), (QStringList{"a.txt", "b.txt", "c.log", "plain.txt"}));
     QCOMPARE(Column(w, QueueModel::PathColumn).at(1), QString::fromStdString(dir_->path() + "/top/sub"));
-    QCOMPARE(w.Label3->text(), QStringLiteral("3"));
+    QCOMPARE(w.Label3->text(), QStringLiteral("4"));
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY(dialogs_->messages[0].contains(QStringLiteral("top/bad")));
     QVERIFY(dialogs_->messages[0].contains(QStringLiteral("top/worse")));
+
+    // 全选 takes the folder shown and everything below it that the mask
+    // takes, though the mask hides the folders from the list.
+    w.Button4->click();
+    w.SetFileMask(QStringLiteral("*.txt"));
+    w.Button1->click();
+    QCOMPARE(Column(w, QueueModel::OriginalColumn), (QStringList{"plain.txt", "a.txt", "b.txt"}));
+    QCOMPARE(dialogs_->messages.size(), 2);
 
     // A folder dropped or given on the command line: the same.
     w.Button4->click();
@@ -233,7 +242,7 @@ class OrderWindowTest : public QObject {
     w.Button4->click();
     Queue(w, {"top/sub"});
     QCOMPARE(Column(w, QueueModel::OriginalColumn), (QStringList{"sub"}));
-    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages.size(), 2);
   }
 
   void presetsRoundTripAndPreviewAgain() {
@@ -270,7 +279,7 @@ class OrderWindowTest : public QObject {
     w.MoreConversionsCombo->setCurrentIndex(0);
     w.RadioButton12->setChecked(true);
     w.LabeledEdit6->edit()->setText(QStringLiteral("x"));  // 插入 previews now
-    QCOMPARE(Column(w, QueueModel::NewNameColumn), (QStringList{"ax.txt", "abx.txt"}));
+    QCOMPARE(Column(w, QueueModel::NewNameColumn), (QStringList{"xa.txt", "xab.txt"}));
 
     ShowPresetMenu(w);
     QCOMPARE(w.LoadPresetMenu->actions().size(), 1);
