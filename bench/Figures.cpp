@@ -9,6 +9,8 @@
 //   ref-preview-replace ref-preview-number ref-add-all ref-execute ref-move-block ref-startup
 //   ref-sort ref-add-recursive
 #include <QAbstractTableModel>
+#include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QToolButton>
 
 #include <algorithm>
 #include <string_view>
@@ -274,13 +273,12 @@ void TForm1::ApplySettings(const PresetSettings& settings) {
 }
 
 QWidget* TForm1::BuildPresetButton(QWidget* parent) {
-  PresetButton = new QToolButton(parent);
+  PresetButton = new QPushButton(QStringLiteral("方案"), parent);
   PresetButton->setObjectName(QStringLiteral("PresetButton"));
-  PresetButton->setText(QStringLiteral("方案"));
   PresetButton->setAccessibleName(QStringLiteral("方案"));
   PresetButton->setToolTip(QStringLiteral("保存、载入或删除各页的设置"));
-  PresetButton->setPopupMode(QToolButton::InstantPopup);
-  PresetButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  PresetButton->setAutoDefault(false);
+  PresetButton->setFlat(true);
   PresetMenu = new QMenu(PresetButton);
   PresetMenu->setObjectName(QStringLiteral("PresetMenu"));
   QAction* save = PresetMenu->addAction(QStringLiteral("保存方案…"));
@@ -306,8 +304,8 @@ void TForm1::FillPresetMenus() {
     connect(RemovePresetMenu->addAction(FromUtf8(name)), &QAction::triggered, this,
             [this, name] { Guard([this, &name] { RemovePreset(name); }); });
   }
-  LoadPresetMenu->setEnabled(!names.empty());
-  RemovePresetMenu->setEnabled(!names.empty());
+  LoadPresetMenu->menuAction()->setEnabled(!names.empty());
+  RemovePresetMenu->menuAction()->setEnabled(!names.empty());
   if (!presets_->Problem().empty())
     SetStatus(QStringLiteral("方案文件有误，已忽略：") + FromUtf8(presets_->Problem()));
 }

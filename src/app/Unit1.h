@@ -35,7 +35,6 @@ class QListWidget;
 class QListWidgetItem;
 class QAction;
 class QMenu;
-class QToolButton;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -137,7 +136,7 @@ class TForm1 : public QMainWindow {
   QCheckBox* SubfoldersCheck;    // 含子目录: folders are added with the files below them
   QCheckBox* ReorderCheck;       // 自动调整顺序
   QCheckBox* PerDirectoryCheck;  // 计数按目录重新开始 (page 2)
-  QToolButton* PresetButton;     // 方案 ▾, at the corner of the pages
+  QPushButton* PresetButton;     // 方案 ▾, at the corner of the pages
   QMenu* PresetMenu;
   QMenu* LoadPresetMenu;
   QMenu* RemovePresetMenu;

@@ -304,7 +304,11 @@ void TForm1::BuildUpperArea(QWidget* area) {
   for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, SubfoldersCheck, Button3,
                                                     Button4, CheckBox1, ReorderCheck, Label1,
                                                     Label3, Label2}) {
-    if (auto* b = qobject_cast<QPushButton*>(w)) b->setFixedWidth(ButtonWidth(b, 48));
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+      b->setFixedWidth(ButtonWidth(b, 48));
+      left->addWidget(b, 0, Qt::AlignHCenter);  // the check boxes make the column wider
+      continue;
+    }
     left->addWidget(w);
   }
   left->addStretch(1);

@@ -309,7 +309,7 @@ class OrderWindowTest : public QObject {
     ActionNamed(w.RemovePresetMenu, QStringLiteral("照片"))->trigger();
     ShowPresetMenu(w);
     QVERIFY(w.LoadPresetMenu->actions().isEmpty());
-    QVERIFY(!w.LoadPresetMenu->isEnabled());
+    QVERIFY(!w.LoadPresetMenu->menuAction()->isEnabled());
 
     // A blank name is refused.
     dialogs_->textAnswer = QStringLiteral("  ");
