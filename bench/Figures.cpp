@@ -169,6 +169,8 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     w.SortQueueBy(ulmaro::SortKey::Natural);
     Painted();
     seconds = Since(t0);
+    std::fprintf(stderr, "%d rows, first %s\n", w.queue().rowCount(),
+                 qPrintable(w.queue().data(w.queue().index(0, 0), Qt::DisplayRole).toString()));
   } else if (mode == "add-recursive") {
     // 全选 with 含子目录: every folder shown, with everything below it.
     w.SubfoldersCheck->setChecked(true);
@@ -177,6 +179,7 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     w.Button1->click();
     Painted();
     seconds = Since(t0);
+    std::fprintf(stderr, "%d rows\n", w.queue().rowCount());
   } else if (mode == "move-block") {
     // 移顶 then 上移, each on rows 1..n-1 selected.
     w.Button1->click();
