@@ -306,8 +306,14 @@ void TForm1::FillPresetMenus() {
   }
   LoadPresetMenu->menuAction()->setEnabled(!names.empty());
   RemovePresetMenu->menuAction()->setEnabled(!names.empty());
-  if (!presets_->Problem().empty())
-    SetStatus(QStringLiteral("方案文件有误，已忽略：") + FromUtf8(presets_->Problem()));
+  ShowPresetProblem();
+}
+
+void TForm1::ShowPresetProblem() {
+  const std::string& problem = presets_->Problem();
+  if (problem.empty() || problem == presetProblemShown_) return;
+  presetProblemShown_ = problem;
+  SetStatus(QStringLiteral("方案文件有误，已忽略：") + FromUtf8(problem));
 }
 
 void TForm1::SavePresetClick() {
@@ -356,7 +362,7 @@ void TForm1::RestoreLastUsed() {
   presets_ = std::make_unique<PresetStore>(DefaultConfigDirectory());
   presets_->Reload();
   if (!presets_->Problem().empty()) {
-    SetStatus(QStringLiteral("方案文件有误，已忽略：") + FromUtf8(presets_->Problem()));
+    ShowPresetProblem();
     return;
   }
   const PresetSettings* last = presets_->LastUsed();

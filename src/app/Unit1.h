@@ -301,6 +301,8 @@ class TForm1 : public QMainWindow {
   void SaveLastUsed();
   void (TForm1::*lastPreview_)() = nullptr;  // the handler that previewed last
   std::unique_ptr<ulmaro::PresetStore> presets_;
+  std::string presetProblemShown_;  // a damaged presets file is told once
+  void ShowPresetProblem();
 
   ulmaro::FileSystem& fs_;
   Dialogs& dialogs_;

@@ -342,6 +342,11 @@ class OrderWindowTest : public QObject {
     TForm1& w = Window({});
     QVERIFY2(w.Status().startsWith(QStringLiteral("方案文件有误，已忽略：")), qPrintable(w.Status()));
     QCOMPARE(w.LabeledEdit4->text(), QString());
+    // Told once: opening the menu does not say it again.
+    w.SetStatus(QString());
+    ShowPresetMenu(w);
+    QVERIFY(w.LoadPresetMenu->actions().isEmpty());
+    QCOMPARE(w.Status(), QString());
     // Saving replaces it with a file that reads.
     dialogs_->textAnswer = QStringLiteral("新");
     w.findChild<QAction*>(QStringLiteral("SavePresetAction"))->trigger();
