@@ -228,13 +228,13 @@ void TForm1::ApplySettings(const PresetSettings& settings) {
     QWidget* control;
     const std::string* value;
   };
-  std::vector<Setting> todo;
+  std::vector<Setting> wanted;
   for (const PresetPageControls& page : PresetControls(*this)) {
     const auto values = settings.find(std::string_view(page.page));
     if (values == settings.end()) continue;
     for (QWidget* c : page.controls) {
       const auto v = values->second.find(Utf8(c->objectName()));
-      if (v != values->second.end()) todo.push_back({c, &v->second});
+      if (v != values->second.end()) wanted.push_back({c, &v->second});
     }
   }
   // Ticked radio buttons after unticked ones: unticking must not undo a
@@ -242,9 +242,9 @@ void TForm1::ApplySettings(const PresetSettings& settings) {
   const auto rank = [](const Setting& s) {
     return ApplyRank(s.control) * 2 + (qobject_cast<QRadioButton*>(s.control) && *s.value == "1");
   };
-  std::stable_sort(todo.begin(), todo.end(), [&](const Setting& a, const Setting& b) { return rank(a) < rank(b); });
+  std::stable_sort(wanted.begin(), wanted.end(), [&](const Setting& a, const Setting& b) { return rank(a) < rank(b); });
   bool ok = false;
-  for (const Setting& s : todo) {
+  for (const Setting& s : wanted) {
     const std::string& v = *s.value;
     if (auto* r = qobject_cast<QRadioButton*>(s.control)) {
       if (v == "1") r->setChecked(true);
