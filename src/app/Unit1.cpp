@@ -138,6 +138,7 @@ void TForm1::Button12Click() { close(); }
 void TForm1::closeEvent(QCloseEvent* e) {
   // Closing the main window ends the program, the About box included.
   if (AboutBox) AboutBox->hide();
+  SaveLastUsed();
   QMainWindow::closeEvent(e);
 }
 
@@ -160,6 +161,7 @@ QString TForm1::FileMask() const { return browser_->FileMask(); }
 QStringList TForm1::MaskHistory() const { return browser_->MaskHistory(); }
 
 void TForm1::AddEntries(bool selectedOnly) {
+  if (SubfoldersCheck->isChecked()) return AddEntriesBelow(selectedOnly);
   std::vector<QueueItem> rows = browser_->QueueRows(selectedOnly);
   if (!rows.empty()) SetStatus(Shown(texts::Processing()));
   queueModel_->Append(std::move(rows));
@@ -183,12 +185,17 @@ void TForm1::Rejudge() {
 std::size_t TForm1::QueuePaths(const std::vector<NativePath>& paths) {
   if (paths.empty()) return 0;
   std::vector<QueueItem> rows;
+  std::vector<NativePath> folders;  // with 含子目录: walked below
   for (const NativePath& given : paths) {
     std::string_view p = given.view();
     while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
     const NativePath trimmed(p);
     if (p.empty() || p == "/" || !fs_.Exists(trimmed)) continue;
     const NativePath path = p.front() == '/' ? trimmed : JoinPath(fs_.CurrentDirectory(), trimmed);
+    if (SubfoldersCheck->isChecked() && fs_.IsDirectory(path)) {
+      folders.push_back(path);
+      continue;
+    }
     const std::string_view full = path.view();
     const std::size_t slash = full.rfind('/');
     QueueItem row;
@@ -197,6 +204,10 @@ std::size_t TForm1::QueuePaths(const std::vector<NativePath>& paths) {
     row.OriginalName = NativeToGbMarked(NativeView(full.substr(slash + 1)), nameExact);
     row.Undecodable = !dirExact || !nameExact;
     rows.push_back(std::move(row));
+  }
+  if (!folders.empty()) {
+    std::vector<QueueItem> below = RowsBelow(folders);
+    rows.insert(rows.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
   }
   const std::size_t added = rows.size();
   queueModel_->Append(std::move(rows));
@@ -413,6 +424,7 @@ void TForm1::UndoIntoRows(const std::string& runId, const QString& alreadyUndone
 // ---- Replace, insert and delete rules ----
 
 void TForm1::LabeledEdit4Change() {
+  lastPreview_ = &TForm1::LabeledEdit4Change;
   RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   const bool extension = CheckBox19->isChecked();
@@ -446,6 +458,7 @@ void TForm1::LabeledEdit4Change() {
 }
 
 void TForm1::LabeledEdit6Change() {
+  lastPreview_ = &TForm1::LabeledEdit6Change;
   RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   const bool append = CheckBox7->isChecked();
@@ -456,6 +469,7 @@ void TForm1::LabeledEdit6Change() {
 }
 
 void TForm1::SpinEdit4Change() {
+  lastPreview_ = &TForm1::SpinEdit4Change;
   RenameQueue& rows = queueModel_->rows();
   if (rows.empty()) return;
   const bool fromEnd = CheckBox8->isChecked();
@@ -484,6 +498,7 @@ std::optional<NumberingOptions> TForm1::NumberingFromControls() const {
   o.prefix = Typed(LabeledEdit1->text());
   o.suffix = Typed(LabeledEdit2->text());
   o.lowerLetters = CheckBox3->isChecked();
+  o.perDirectory = PerDirectoryCheck->isChecked();
   return o;
 }
 
@@ -495,6 +510,7 @@ void TForm1::CheckStartText(const NumberingOptions& o) const {
 }
 
 void TForm1::LabeledEdit1Change() {
+  lastPreview_ = &TForm1::LabeledEdit1Change;
   RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   LabeledEdit2->setEnabled(!CheckBox2->isChecked());
@@ -531,6 +547,7 @@ void TForm1::CheckBox3Click() {
 // ---- Conversions ----
 
 void TForm1::RadioButton3Click() {
+  lastPreview_ = &TForm1::RadioButton3Click;
   RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   CheckBox4->setEnabled(RadioButton11->isChecked());
@@ -618,6 +635,7 @@ bool TForm1::PreviewExtractNames() {
 
 void TForm1::ContentPageChange() {
   if (!RadioButton16->isChecked() || queueModel_->rows().empty()) return;
+  lastPreview_ = &TForm1::ContentPageChange;
   PreviewExtractNames();
 }
 
