@@ -176,6 +176,8 @@ class QueueModel : public VectorTableModel<ulmaro::QueueItem> {
   void NamesRewritten(const ulmaro::JudgeScope& judging);
   // Judges the rows not judged yet.
   void FinishJudging();
+  // How the whole queue is judged (in dependency order when 自动调整顺序 is ticked).
+  void SetJudgeOptions(const ulmaro::JudgeOptions& options) { judgeOptions_ = options; }
   // The rows for a run that replaces every verdict with a result: verdicts
   // not judged yet are left so.
   ulmaro::RenameQueue& RowsForRun();
@@ -190,6 +192,7 @@ class QueueModel : public VectorTableModel<ulmaro::QueueItem> {
   QVariant NewNameData(const ulmaro::QueueItem& r, int role) const;
   QVariant ResultData(const ulmaro::QueueItem& r, int role) const;
   ulmaro::FileSystem& fs_;
+  ulmaro::JudgeOptions judgeOptions_;
   // Rows outside [judgedFirst_, + judgedCount_) hold the verdicts of older names.
   bool pending_ = false;
   int judgedFirst_ = 0, judgedCount_ = 0;

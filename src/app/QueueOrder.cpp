@@ -385,4 +385,12 @@ void TForm1::SaveLastUsed() {
 void TForm1::ConnectOrderHandlers() {
   connect(PerDirectoryCheck, &QAbstractButton::toggled, this,
           [this] { Guard([this] { LabeledEdit1Change(); }); });
+  // Chains and swaps change from failing to going ahead: the verdicts follow.
+  connect(ReorderCheck, &QAbstractButton::toggled, this, [this](bool on) {
+    Guard([this, on] {
+      queueModel_->SetJudgeOptions(JudgeOptions{on});
+      Rejudge();
+      queueModel_->RowsChanged();
+    });
+  });
 }

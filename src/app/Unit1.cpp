@@ -28,6 +28,7 @@
 #include "pages/ListExecution.h"
 #include "queue/Browser.h"
 #include "run/Execution.h"
+#include "run/Reorder.h"
 #include "pages/ListFiles.h"
 #include "run/Undo.h"
 #include "text/IntegerText.h"
@@ -171,7 +172,9 @@ void TForm1::AddEntries(bool selectedOnly) {
 
 JudgeScope TForm1::ScopeOnScreen() const {
   const auto [first, count] = ListView1->RowsNearScreen();
-  return JudgeScope::Rows(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+  JudgeScope scope = JudgeScope::Rows(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+  scope.options.inDependencyOrder = ReorderEnabled();
+  return scope;
 }
 
 void TForm1::Rejudge() {
@@ -179,7 +182,7 @@ void TForm1::Rejudge() {
   const bool previewed = std::any_of(rows.begin(), rows.end(), [](const QueueItem& r) {
     return r.Verdict != RowVerdict::NotPreviewed;
   });
-  if (previewed) JudgeQueue(rows, fs_);
+  if (previewed) JudgeQueue(rows, fs_, JudgeOptions{ReorderEnabled()});
 }
 
 std::size_t TForm1::QueuePaths(const std::vector<NativePath>& paths) {
@@ -313,7 +316,10 @@ void TForm1::Button15Click() {
   const auto journal = BeginJournal(RuleInWords(sender()));
   if (!journal) return;
   RenameQueue& rows = queueModel_->RowsForRun();
-  const auto report = ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus(), journal.get());
+  const auto report = ReorderEnabled()
+                           ? ExecuteInDependencyOrder(rows, CheckBox1->isChecked(), fs_, ProgressToStatus(),
+                                                      journal.get())
+                           : ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus(), journal.get());
   FinishJournal(*journal);
   queueModel_->RowsChanged();
   ShowReport(report, rows);

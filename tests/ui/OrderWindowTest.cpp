@@ -24,6 +24,7 @@
 #include "app/NativeText.h"
 #include "app/Unit1.h"
 #include "platform/FileSystem.h"
+#include "verdict/Judge.h"
 #include "presets/Presets.h"
 
 using namespace ulmaro;
@@ -361,6 +362,26 @@ class OrderWindowTest : public QObject {
     QCOMPARE(w.ReorderCheck->toolTip(), QStringLiteral("按依赖顺序改名：链式改名和互换名称也能完成"));
     w.ReorderCheck->setChecked(true);
     QVERIFY(w.ReorderEnabled());
+  }
+
+  void reorderRenamesAShiftThatFailsInQueueOrder() {
+    TForm1& w = Window({"1.txt", "2.txt"});
+    Queue(w, {"1.txt", "2.txt"});
+    w.TabbedNotebook1->setCurrentIndex(2);
+    w.RadioButton1->setChecked(true);
+    w.LabeledEdit3->setText(QStringLiteral("2"));  // 1→2, 2→3
+    QCOMPARE(Column(w, QueueModel::NewNameColumn), (QStringList{"2.txt", "3.txt"}));
+    const auto verdict = [&](int row) {
+      const QAbstractItemModel* m = w.ListView1->model();
+      return static_cast<RowVerdict>(m->data(m->index(row, QueueModel::NewNameColumn), QueueModel::VerdictRole).toInt());
+    };
+    QVERIFY(IsFailing(verdict(0)));  // in queue order 2.txt is still there
+    w.ReorderCheck->setChecked(true);
+    QCOMPARE(verdict(0), RowVerdict::ReadyInOrder);
+    QCOMPARE(verdict(1), RowVerdict::Ready);
+    w.Button13->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("2.txt")), QStringLiteral("1.txt"));
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("3.txt")), QStringLiteral("2.txt"));
   }
 };
 
