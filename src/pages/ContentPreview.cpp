@@ -35,6 +35,7 @@ std::vector<ExtractNote> PreviewExtractName(RenameQueue& queue, const ContentPag
   for (std::size_t i = 0; i < queue.size(); ++i) {
     QueueItem& row = queue[i];
     row.NewName = row.OriginalName;
+    row.Note = RowNote::None;
     const auto file = NativePathOf(row);
     if (!file) continue;  // judged Undecodable
     const Bytes shown = row.Path + "/" + row.OriginalName;

@@ -73,7 +73,10 @@ DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSyste
     for (const QueueItem& r : queue) names.push_back(r.OriginalName);
     v = ClampDeleteValues(names, o.count, o.position);
   }
-  for (QueueItem& r : queue) r.NewName = DeleteFromName(r.OriginalName, v.count, v.position, o.fromEnd);
+  for (QueueItem& r : queue) {
+    r.NewName = DeleteFromName(r.OriginalName, v.count, v.position, o.fromEnd);
+    r.Note = RowNote::None;
+  }
   JudgeQueue(queue, fs);
   return v;
 }
@@ -162,7 +165,7 @@ RegexPreview PreviewRegexReplace(RenameQueue& queue, const ReplaceOptions& o,
   if (auto* error = std::get_if<RegexCompileError>(&compiled)) {
     p.error = *error;
     for (QueueItem& r : queue) r.NewName = r.OriginalName;
-    ClearVerdicts(queue);
+    ClearVerdicts(queue);  // and the notes
     if (judging) judging->verdicts.emplace(std::min(judging->count, queue.size() - std::min(judging->first, queue.size())),
                                            RowVerdict::NotPreviewed);
     return p;

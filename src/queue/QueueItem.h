@@ -22,7 +22,16 @@ enum class RowVerdict : std::uint8_t {
   Undecodable,     // the old name on disk was read with replacement marks
   Hidden,          // warning: the new name starts with "." where the old did not
   BlockedByOrder,  // warning: the new name is the old name of a later row
+  Pending,         // the file's information is still being read; NewName is the old name
+  MissingInfo,     // the file lacks a field the name needs (QueueItem::NoteField)
+  TakenFromMtime,  // warning: no capture time, the modification time stood in
 };
+
+// What the rule that wrote NewName knows of the row beyond its name. The
+// judge turns it into the verdict (NotedVerdict in verdict/Judge.h), so it
+// outlives any later judging of the same names; every rule that writes
+// names without one leaves it None.
+enum class RowNote : std::uint8_t { None, Pending, Missing, Fallback };
 
 // The outcome of the last execution; shown as 成功/失败 (ResultText).
 enum class RowResult : std::uint8_t { None, Succeeded, Failed };
@@ -40,6 +49,8 @@ struct QueueItem {
   bool Undecodable = false;
   RenameStatus Failure = RenameStatus::Done;  // why, when Result is Failed
   RowVerdict Verdict = RowVerdict::NotPreviewed;
+  RowNote Note = RowNote::None;
+  std::uint8_t NoteField = 0;  // the field a Missing row lacks (a NameField)
 };
 
 using RenameQueue = std::vector<QueueItem>;

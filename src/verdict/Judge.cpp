@@ -18,10 +18,22 @@ namespace ulmaro {
 
 bool IsFailing(RowVerdict v) {
   return v == RowVerdict::Taken || v == RowVerdict::Duplicate || v == RowVerdict::Invalid ||
-         v == RowVerdict::Undecodable;
+         v == RowVerdict::Undecodable || v == RowVerdict::MissingInfo;
 }
 
-bool IsWarning(RowVerdict v) { return v == RowVerdict::Hidden || v == RowVerdict::BlockedByOrder; }
+bool IsWarning(RowVerdict v) {
+  return v == RowVerdict::Hidden || v == RowVerdict::BlockedByOrder || v == RowVerdict::TakenFromMtime;
+}
+
+RowVerdict NotedVerdict(const QueueItem& row, RowVerdict judged) {
+  switch (row.Note) {
+    case RowNote::None: return judged;
+    case RowNote::Pending: return RowVerdict::Pending;
+    case RowNote::Missing: return RowVerdict::MissingInfo;
+    case RowNote::Fallback: return judged == RowVerdict::Ready ? RowVerdict::TakenFromMtime : judged;
+  }
+  return judged;
+}
 
 // ---- Judging ----
 
@@ -343,10 +355,13 @@ void JudgeQueue(RenameQueue& queue, FileSystem& fs) {
         return RenameView{r.Path, r.OriginalName, r.NewName, r.Undecodable};
       },
       fs);
-  for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = verdicts[k];
+  for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = NotedVerdict(queue[k], verdicts[k]);
 }
 void ClearVerdicts(RenameQueue& queue) {
-  for (QueueItem& r : queue) r.Verdict = RowVerdict::NotPreviewed;
+  for (QueueItem& r : queue) {
+    r.Verdict = RowVerdict::NotPreviewed;
+    r.Note = RowNote::None;
+  }
 }
 
 VerdictCounts CountVerdicts(const RenameQueue& queue) {
