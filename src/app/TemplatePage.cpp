@@ -122,20 +122,23 @@ TemplatePage::TemplatePage(QueueModel& queue, QueueView& view, FileSystem& fs, H
   FieldList->setObjectName(QStringLiteral("FieldList"));
   FieldList->setAccessibleName(QStringLiteral("字段"));
   FieldList->setToolTip(QStringLiteral("双击在光标处插入字段"));
-  // Four short names a line: all sixteen in sight without scrolling.
+  // Short names side by side: all sixteen in sight without scrolling.
   FieldList->setViewMode(QListView::ListMode);
   FieldList->setFlow(QListView::LeftToRight);
   FieldList->setWrapping(true);
   FieldList->setResizeMode(QListView::Adjust);
-  FieldList->setUniformItemSizes(true);
   for (const FieldChoice& f : kFieldChoices) {
     auto* item = new QListWidgetItem(QString::fromUtf8(f.name), FieldList);
     item->setData(Qt::UserRole, QString::fromUtf8(f.inserted));
     item->setToolTip(QString::fromUtf8(f.inserted));
   }
-  const int cell = fontMetrics().horizontalAdvance(QStringLiteral("艺术家")) + 16;
-  FieldList->setGridSize(QSize(cell, fontMetrics().height() + 8));
-  FieldList->setMinimumWidth(cell * 4 + 2 * FieldList->frameWidth() + 4);
+  int widest = 0;
+  for (const FieldChoice& f : kFieldChoices)
+    widest = std::max(widest, FieldList->fontMetrics().horizontalAdvance(QString::fromUtf8(f.name)));
+  // Room for the item's own margins and focus frame on either side.
+  const int cell = widest + FieldList->fontMetrics().averageCharWidth() * 3 + 8;
+  FieldList->setGridSize(QSize(cell, FieldList->fontMetrics().height() + 8));
+  FieldList->setMinimumWidth(cell * 3 + 2 * FieldList->frameWidth() + 4);
   FieldList->setCurrentRow(0);
   InsertButton = new QPushButton(QStringLiteral("插入字段"), fields);
   InsertButton->setObjectName(QStringLiteral("InsertField"));
