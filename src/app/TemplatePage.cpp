@@ -151,10 +151,18 @@ TemplatePage::TemplatePage(QueueModel& queue, QueueView& view, FileSystem& fs, H
   reader_ = std::make_unique<MediaReader>(cache_, [this] {
     // On the reading thread: the window's thread takes it from here.
     QMetaObject::invokeMethod(
-        this, [this] { if (!refresh_->isActive()) refresh_->start(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          // The rows in sight and the last batch show at once; the rest
+          // comes a few times a second, as naming every row is not free.
+          if (PendingInSight() || reader_->Waiting() == 0)
+            refresh_->start(0);
+          else if (!refresh_->isActive())
+            refresh_->start(150);
+        },
+        Qt::QueuedConnection);
   });
   refresh_->setSingleShot(true);
-  refresh_->setInterval(40);
   connect(refresh_, &QTimer::timeout, this, &TemplatePage::BatchRead);
 
   connect(PatternEdit, &QLineEdit::textChanged, this, &TemplatePage::Preview);
@@ -166,7 +174,7 @@ TemplatePage::TemplatePage(QueueModel& queue, QueueView& view, FileSystem& fs, H
   connect(RunButton, &QPushButton::clicked, this, &TemplatePage::RunClick);
   // Rows scrolled into sight are read first.
   connect(view_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-    if (reader_->Waiting() > 0 && !refresh_->isActive()) refresh_->start();
+    if (reader_->Waiting() > 0 && !refresh_->isActive()) refresh_->start(0);
   });
   // What was read is kept while the queue lives.
   connect(&queue_, &QAbstractItemModel::modelReset, this, [this] {
@@ -207,7 +215,7 @@ void TemplatePage::Preview() {
   JudgeScope judging = JudgeScope::Rows(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
   TemplatePreview p = PreviewTemplate(rows, Options(), cache_, fs_, &judging);
   queue_.NamesRewritten(judging);
-  reader_->Read(std::move(p.toRead), p.readFields);
+  reader_->Read(std::move(p.toRead), p.readFields, p.toReadOnScreen);
   if (p.error)
     host_.status(QStringLiteral("命名样式有误（第 %1 个字符处）：%2").arg(p.error->position).arg(Shown(p.error->message)));
   else if (p.pending > 0)
@@ -216,6 +224,16 @@ void TemplatePage::Preview() {
     host_.status(QStringLiteral("%1 项缺少所需的信息，不会改名").arg(p.missing));
   else
     host_.status(QString());
+}
+
+bool TemplatePage::PendingInSight() const {
+  const RenameQueue& rows = queue_.RowsToRewrite();
+  const int top = std::max(0, view_.rowAt(0));
+  int bottom = view_.rowAt(view_.viewport()->height() - 1);
+  if (bottom < 0) bottom = static_cast<int>(rows.size()) - 1;
+  for (int i = top; i <= bottom && i < static_cast<int>(rows.size()); ++i)
+    if (rows[static_cast<std::size_t>(i)].Note == RowNote::Pending) return true;
+  return false;
 }
 
 void TemplatePage::BatchRead() {

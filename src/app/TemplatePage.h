@@ -58,6 +58,8 @@ class TemplatePage : public QWidget {
   // A batch was read: the rows that waited for it are named, if they are
   // still this page's.
   void BatchRead();
+  // Whether a row in sight still waits for its file.
+  bool PendingInSight() const;
 
   QueueModel& queue_;
   QueueView& view_;

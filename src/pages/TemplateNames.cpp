@@ -1,5 +1,6 @@
 #include "pages/TemplateNames.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -17,15 +18,39 @@ constexpr FieldMask kStatFields = FieldBit(NameField::Mtime) | FieldBit(NameFiel
 constexpr FieldMask kRowFields = FieldBit(NameField::Name) | FieldBit(NameField::Ext) |
                                  FieldBit(NameField::Dir) | FieldBit(NameField::Counter);
 
-std::optional<LocalTime> LocalFromNanoseconds(std::int64_t ns) {
-  // Floor, so a time before 1970 does not round up a second.
-  std::int64_t seconds = ns / 1'000'000'000;
-  if (ns % 1'000'000'000 < 0) --seconds;
-  const auto t = static_cast<std::time_t>(seconds);
+std::optional<LocalTime> LocalFromSeconds(std::time_t t) {
   std::tm tm{};
   if (!localtime_r(&t, &tm)) return std::nullopt;
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
+
+std::optional<LocalTime> LocalFromNanoseconds(std::int64_t ns) {
+  // Floor, so a time before 1970 does not round up a second.
+  std::int64_t seconds = ns / 1'000'000'000;
+  if (ns % 1'000'000'000 < 0) --seconds;
+  return LocalFromSeconds(static_cast<std::time_t>(seconds));
+}
+
+// Files written together share their second: the last conversion is kept
+// (per preview, so a change of time zone between previews is seen).
+class LocalTimes {
+ public:
+  std::optional<LocalTime> operator()(std::int64_t ns) {
+    std::int64_t seconds = ns / 1'000'000'000;
+    if (ns % 1'000'000'000 < 0) --seconds;
+    if (!last_ || seconds != lastSeconds_) {
+      lastSeconds_ = seconds;
+      last_ = true;
+      lastTime_ = LocalFromSeconds(static_cast<std::time_t>(seconds));
+    }
+    return lastTime_;
+  }
+
+ private:
+  bool last_ = false;
+  std::int64_t lastSeconds_ = 0;
+  std::optional<LocalTime> lastTime_;
+};
 
 MediaKey KeyOf(const EntryStat& st) { return {st.device, st.inode, st.size, st.modified}; }
 
@@ -33,7 +58,7 @@ Bytes PaddedNumber(std::int64_t value, int width) {
   char digits[24];
   const std::uint64_t magnitude =
       value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude));
+  const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
   Bytes out;
   if (value < 0) out += '-';
   for (int i = n; i < width; ++i) out += '0';
@@ -132,6 +157,7 @@ TemplatePreview PreviewTemplate(RenameQueue& queue, const TemplateOptions& o, Me
   const FieldMask needs = pattern.Needs(fallback);
   p.readFields = needs & kMediaFields & ~kStatFields;
   const bool counterAsText = !AnyCounterWidth(pattern);
+  LocalTimes localTime;
 
   WriteNamesAndJudge(
       queue,
@@ -158,6 +184,7 @@ TemplatePreview PreviewTemplate(RenameQueue& queue, const TemplateOptions& o, Me
               r.Note = RowNote::Pending;
               ++p.pending;
               p.toRead.push_back({*path, key});
+              if (judging && i >= judging->first && i - judging->first < judging->count) ++p.toReadOnScreen;
               return;
             }
             media = cache.Read(*path, key, p.readFields);
@@ -177,12 +204,12 @@ TemplatePreview PreviewTemplate(RenameQueue& queue, const TemplateOptions& o, Me
             }
             case NameField::Mtime:
               if (st) {
-                if (auto t = LocalFromNanoseconds(st->modified)) return FieldValue{*t};
+                if (auto t = localTime(st->modified)) return FieldValue{*t};
               }
               return std::nullopt;
             case NameField::Btime:
               if (st && st->born) {
-                if (auto t = LocalFromNanoseconds(*st->born)) return FieldValue{*t};
+                if (auto t = localTime(*st->born)) return FieldValue{*t};
               }
               return std::nullopt;
             default: return media ? MediaFieldValue(*media, f) : std::nullopt;
@@ -241,32 +268,37 @@ Bytes FieldValueText(NameField field, const FieldValue& value) {
 // ---- MediaReader ----
 
 MediaReader::MediaReader(MediaCache& cache, std::function<void()> onBatch)
-    : cache_(cache), onBatch_(std::move(onBatch)), thread_([this] { Run(); }) {}
+    : cache_(cache), onBatch_(std::move(onBatch)) {
+  // One reader: a second would take the core the window's own previews need.
+  threads_.emplace_back([this] { Run(); });
+}
 
 MediaReader::~MediaReader() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  wake_.notify_one();
-  thread_.join();
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
 }
 
-void MediaReader::Read(std::vector<MediaRequest> requests, FieldMask fields) {
+void MediaReader::Read(std::vector<MediaRequest> requests, FieldMask fields, std::size_t soon) {
   {
     std::lock_guard lock(mutex_);
     waiting_ = std::move(requests);
     next_ = 0;
+    done_ = 0;
+    soon_ = soon;
     fields_ = fields;
   }
-  wake_.notify_one();
+  wake_.notify_all();
 }
 
 void MediaReader::Cancel() { Read({}, 0); }
 
 std::size_t MediaReader::Waiting() const {
   std::lock_guard lock(mutex_);
-  return waiting_.size() - next_ + (busy_ ? 1 : 0);
+  return waiting_.size() - next_ + busy_;
 }
 
 void MediaReader::Run() {
@@ -281,20 +313,20 @@ void MediaReader::Run() {
     if (stop_) return;
     MediaRequest request = std::move(waiting_[next_++]);
     const FieldMask fields = fields_;
-    busy_ = true;
+    ++busy_;
     lock.unlock();
     if (readSinceBatch == 0) batchStart = Clock::now();
     cache_.Read(request.path, request.key, fields);
     ++readSinceBatch;
     lock.lock();
-    busy_ = false;
-    const bool last = next_ >= waiting_.size();
-    if (last || readSinceBatch >= kBatch || Clock::now() - batchStart >= kBatchTime) {
+    --busy_;
+    ++done_;
+    // The last file of the list, or the last of the rows on screen, or
+    // enough for a batch: the window is told.
+    const bool last = next_ >= waiting_.size() && busy_ == 0;
+    const bool screenDone = soon_ > 0 && done_ == soon_;
+    if (last || screenDone || readSinceBatch >= kBatch || Clock::now() - batchStart >= kBatchTime) {
       readSinceBatch = 0;
-      if (last) {
-        waiting_.clear();
-        next_ = 0;
-      }
       lock.unlock();
       if (onBatch_) onBatch_();
       lock.lock();

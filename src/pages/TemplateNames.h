@@ -81,6 +81,7 @@ struct TemplatePreview {
   FieldMask readFields = 0;           // what the files must give (photo, video, music fields)
   // The files of the Pending rows, rows on screen (the judging scope) first.
   std::vector<MediaRequest> toRead;
+  std::size_t toReadOnScreen = 0;  // how many of them are the rows on screen
   std::size_t pending = 0, missing = 0, fallback = 0;  // rows so noted
 };
 
@@ -111,8 +112,8 @@ std::vector<std::pair<NameField, FieldValue>> FileFields(const NativePath& path,
 // seconds, numbers and texts as they are (GB18030).
 Bytes FieldValueText(NameField field, const FieldValue& value);
 
-// Reads the files of Pending rows on a thread of its own, one file at a
-// time, in the order given; what it reads goes to the cache.
+// Reads the files of Pending rows on a thread of its own, in the order
+// given; what it reads goes to the cache.
 class MediaReader {
  public:
   // `onBatch` runs on the reading thread each time some files were read
@@ -122,8 +123,9 @@ class MediaReader {
   MediaReader(const MediaReader&) = delete;
   MediaReader& operator=(const MediaReader&) = delete;
 
-  // Replaces what waits with `requests`, each read for `fields`.
-  void Read(std::vector<MediaRequest> requests, FieldMask fields);
+  // Replaces what waits with `requests`, each read for `fields`. The first
+  // `soon` of them make a batch of their own (the rows on screen).
+  void Read(std::vector<MediaRequest> requests, FieldMask fields, std::size_t soon = 0);
   // Drops what waits (the file being read is finished).
   void Cancel();
   // Files waiting or being read.
@@ -138,10 +140,12 @@ class MediaReader {
   std::condition_variable wake_;
   std::vector<MediaRequest> waiting_;  // read from `next_` on
   std::size_t next_ = 0;
+  std::size_t done_ = 0;  // of this list, read
+  std::size_t soon_ = 0;
   FieldMask fields_ = 0;
-  bool busy_ = false;  // a file is being read
+  std::size_t busy_ = 0;  // files being read
   bool stop_ = false;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace ulmaro
