@@ -213,7 +213,11 @@ void TemplatePage::Preview() {
   }
   const auto [first, count] = view_.RowsNearScreen();
   JudgeScope judging = JudgeScope::Rows(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
-  TemplatePreview p = PreviewTemplate(rows, Options(), cache_, fs_, &judging);
+  TemplatePreview p = PreviewTemplate(rows, Options(), cache_, fs_, &judging, TemplateReading::Later,
+                                      [this](std::vector<MediaRequest> onScreen, FieldMask fields) {
+                                        const std::size_t n = onScreen.size();
+                                        reader_->Read(std::move(onScreen), fields, n);
+                                      });
   queue_.NamesRewritten(judging);
   reader_->Read(std::move(p.toRead), p.readFields, p.toReadOnScreen);
   if (p.error)
@@ -239,11 +243,27 @@ bool TemplatePage::PendingInSight() const {
 void TemplatePage::BatchRead() {
   if (running_) return;
   // Another rule has named the rows since: nothing waits for the files.
-  if (!AnyPending(queue_.RowsToRewrite())) {
+  RenameQueue& rows = queue_.RowsToRewrite();
+  if (!AnyPending(rows)) {
     reader_->Cancel();
     return;
   }
-  Preview();
+  // The last files read: every row is named and the whole queue judged.
+  if (reader_->Waiting() == 0) {
+    Preview();
+    return;
+  }
+  // Meanwhile only the rows near the screen are named again: naming the
+  // whole queue for every batch would take the window from the user.
+  const auto [first, count] = view_.RowsNearScreen();
+  const auto from = static_cast<std::size_t>(first), n = static_cast<std::size_t>(count);
+  JudgeScope judging = JudgeScope::Rows(from, n);
+  TemplatePreview p = PreviewTemplateRows(rows, Options(), cache_, fs_, from, n, judging);
+  if (p.error) return;
+  queue_.NamesRewritten(judging);
+  // Rows scrolled into sight go before the rest.
+  reader_->Prefer(std::move(p.toRead));
+  host_.status(QStringLiteral("正在读取文件信息，还有 %1 项…").arg(reader_->Waiting()));
 }
 
 void TemplatePage::RunClick() {

@@ -138,11 +138,23 @@ void MediaCache::Clear() {
 
 // ---- The preview ----
 
-TemplatePreview PreviewTemplate(RenameQueue& queue, const TemplateOptions& o, MediaCache& cache,
-                                FileSystem& fs, JudgeScope* judging, TemplateReading reading) {
+namespace {
+
+struct RowRange {
+  std::size_t first, count;
+};
+
+// The whole queue, or with `only` the rows of that range alone.
+TemplatePreview Preview(RenameQueue& queue, const TemplateOptions& o, MediaCache& cache, FileSystem& fs,
+                        JudgeScope* judging, TemplateReading reading, const ReadFirst& readFirst,
+                        const RowRange* only) {
   TemplatePreview p;
   if (queue.empty()) return p;
   ParsedPattern parsed = ParseNamePattern(o.pattern);
+  if (!parsed.pattern && only) {
+    p.error = std::move(parsed.error);
+    return p;
+  }
   if (!parsed.pattern) {
     p.error = std::move(parsed.error);
     for (QueueItem& r : queue) r.NewName = r.OriginalName;
@@ -158,10 +170,14 @@ TemplatePreview PreviewTemplate(RenameQueue& queue, const TemplateOptions& o, Me
   p.readFields = needs & kMediaFields & ~kStatFields;
   const bool counterAsText = !AnyCounterWidth(pattern);
   LocalTimes localTime;
+  // The rows on screen are named first (WriteNamesAndJudge): after that
+  // many rows, their files can be read while the rest are named.
+  std::size_t onScreen = 0, named = 0;
+  if (judging && !judging->nothing && readFirst && reading == TemplateReading::Later && p.readFields != 0)
+    onScreen = std::min(judging->count, queue.size() - std::min(judging->first, queue.size()));
 
-  WriteNamesAndJudge(
-      queue,
-      [&](std::size_t i) {
+  const auto nameRow = [&](std::size_t i) {
+        if (onScreen != 0 && ++named == onScreen + 1) readFirst(p.toRead, p.readFields);
         QueueItem& r = queue[i];
         r.NewName = r.OriginalName;
         if (pattern.parts().empty()) return;  // nothing typed yet
@@ -228,9 +244,35 @@ TemplatePreview PreviewTemplate(RenameQueue& queue, const TemplateOptions& o, Me
         }
         r.NewName = std::move(name.name);
         r.NewName.append(r.OriginalName.substr(stem));
-      },
-      fs, judging);
+      };
+  if (!only) {
+    WriteNamesAndJudge(queue, nameRow, fs, judging);
+    return p;
+  }
+  const std::size_t first = std::min(only->first, queue.size());
+  const std::size_t end = first + std::min(only->count, queue.size() - first);
+  for (std::size_t i = first; i < end; ++i) {
+    queue[i].Note = RowNote::None;
+    nameRow(i);
+  }
+  if (judging && !judging->nothing)
+    judging->verdicts = JudgeRows(queue, judging->first, judging->count, fs);
   return p;
+}
+
+}  // namespace
+
+TemplatePreview PreviewTemplate(RenameQueue& queue, const TemplateOptions& o, MediaCache& cache,
+                                FileSystem& fs, JudgeScope* judging, TemplateReading reading,
+                                const ReadFirst& readFirst) {
+  return Preview(queue, o, cache, fs, judging, reading, readFirst, nullptr);
+}
+
+TemplatePreview PreviewTemplateRows(RenameQueue& queue, const TemplateOptions& o, MediaCache& cache,
+                                    FileSystem& fs, std::size_t first, std::size_t count,
+                                    JudgeScope& judging) {
+  const RowRange only{first, count};
+  return Preview(queue, o, cache, fs, &judging, TemplateReading::Later, {}, &only);
 }
 
 TemplatePreview PreviewTemplateNow(RenameQueue& queue, const TemplateOptions& o, FileSystem& fs) {
@@ -295,6 +337,19 @@ void MediaReader::Read(std::vector<MediaRequest> requests, FieldMask fields, std
 }
 
 void MediaReader::Cancel() { Read({}, 0); }
+
+void MediaReader::Prefer(std::vector<MediaRequest> requests) {
+  if (requests.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    // Those already waiting further down are read twice at worst in
+    // order, never in files: the cache answers the second time.
+    soon_ = done_ + busy_ + requests.size();
+    waiting_.insert(waiting_.begin() + static_cast<std::ptrdiff_t>(next_),
+                    std::make_move_iterator(requests.begin()), std::make_move_iterator(requests.end()));
+  }
+  wake_.notify_all();
+}
 
 std::size_t MediaReader::Waiting() const {
   std::lock_guard lock(mutex_);

@@ -98,9 +98,22 @@ enum class TemplateReading {
 // a warning). A row still waiting for its file keeps its name as Pending.
 // A pattern that does not parse names nothing: every row keeps its name and
 // loses its verdict, and the error comes back. Judges as every rule does.
+// `readFirst`, when given, gets the files of the Pending rows on screen as
+// soon as those rows are named, before the rest of the queue is: reading
+// them need not wait for the whole preview.
+using ReadFirst = std::function<void(std::vector<MediaRequest> onScreen, FieldMask fields)>;
 TemplatePreview PreviewTemplate(RenameQueue& queue, const TemplateOptions& o, MediaCache& cache,
                                 FileSystem& fs, JudgeScope* judging = nullptr,
-                                TemplateReading reading = TemplateReading::Later);
+                                TemplateReading reading = TemplateReading::Later,
+                                const ReadFirst& readFirst = {});
+
+// Names rows [first, first + count) alone, as PreviewTemplate would name
+// them now, and judges the rows `judging` names: for a batch of files read,
+// whose rows are the only ones whose names change. The other rows keep
+// theirs. A pattern that does not parse leaves every row as it is.
+TemplatePreview PreviewTemplateRows(RenameQueue& queue, const TemplateOptions& o, MediaCache& cache,
+                                    FileSystem& fs, std::size_t first, std::size_t count,
+                                    JudgeScope& judging);
 
 // For the command line: every field read at once, no Pending row.
 TemplatePreview PreviewTemplateNow(RenameQueue& queue, const TemplateOptions& o, FileSystem& fs);
@@ -128,6 +141,8 @@ class MediaReader {
   void Read(std::vector<MediaRequest> requests, FieldMask fields, std::size_t soon = 0);
   // Drops what waits (the file being read is finished).
   void Cancel();
+  // Reads `requests` before what waits (rows scrolled into sight).
+  void Prefer(std::vector<MediaRequest> requests);
   // Files waiting or being read.
   std::size_t Waiting() const;
 
