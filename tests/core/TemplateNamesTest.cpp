@@ -252,6 +252,25 @@ TEST_F(TemplateNames, ReaderFillsTheCacheOffThisThreadAndReportsBatches) {
   EXPECT_EQ(Utf8(q[4].NewName), "20230405_5.jpg");
 }
 
+TEST_F(TemplateNames, ABatchReadNamesTheRowsInSightAloneAndTheRestStayPending) {
+  for (const char* n : {"p0.jpg", "p1.jpg", "p2.jpg"}) Photo(n, "2023:04:05 10:11:12");
+  RenameQueue q = Queue({"p0.jpg", "p1.jpg", "p2.jpg"});
+  const TemplateOptions o = Pattern("{拍摄时间:YYYY}_{序号}");
+  const TemplatePreview p = PreviewTemplate(q, o, cache_, fs_);
+  ASSERT_EQ(p.toRead.size(), 3u);
+  for (const MediaRequest& r : p.toRead) cache_.Read(r.path, r.key, p.readFields);
+
+  JudgeScope scope = JudgeScope::Rows(1, 1);
+  const TemplatePreview rows = PreviewTemplateRows(q, o, cache_, fs_, 1, 1, scope);
+  EXPECT_TRUE(rows.toRead.empty());
+  EXPECT_EQ(Utf8(q[1].NewName), "2023_2.jpg");
+  ASSERT_TRUE(scope.verdicts);
+  EXPECT_EQ(*scope.verdicts, std::vector<RowVerdict>{RowVerdict::Ready});
+  EXPECT_EQ(q[0].Note, RowNote::Pending);
+  EXPECT_EQ(q[2].NewName, G("p2.jpg"));
+  EXPECT_EQ(cache_.reads(), 3u);
+}
+
 TEST_F(TemplateNames, FileFieldsListWhatAFileHolds) {
   Photo("p.jpg", "2023:04:05 10:11:12");
   const auto fields = FileFields(dir_ / "p.jpg", fs_);
