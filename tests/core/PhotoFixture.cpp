@@ -1,5 +1,7 @@
 #include "PhotoFixture.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #pragma GCC diagnostic push
@@ -47,4 +49,18 @@ void WritePhoto(const std::string& path, const std::vector<std::pair<const char*
   for (const auto& [key, value] : tags) exif[key] = std::string(value);
   image->setExifData(exif);
   image->writeMetadata();
+}
+
+ChinaTime::ChinaTime() {
+  if (const char* tz = std::getenv("TZ")) saved_ = tz;
+  setenv("TZ", "CST-8", 1);
+  tzset();
+}
+
+ChinaTime::~ChinaTime() {
+  if (saved_)
+    setenv("TZ", saved_->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }

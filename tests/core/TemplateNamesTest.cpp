@@ -28,19 +28,7 @@ constexpr std::time_t kMtime = 1704135845;
 
 class TemplateNames : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "CST-8", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (savedTz_)
-      setenv("TZ", savedTz_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
+  ChinaTime chinaTime_;
 
   void Touch(const std::string& name, std::time_t mtime = kMtime) {
     const timespec times[2] = {{mtime, 0}, {mtime, 0}};
@@ -71,8 +59,6 @@ class TemplateNames : public ::testing::Test {
   PosixFileSystem fs_;
   MediaCache cache_;
 
- private:
-  std::optional<std::string> savedTz_;
 };
 
 std::string Utf8(const Bytes& gb) { return GbToUtf8Lossy(gb); }
