@@ -403,6 +403,7 @@ void TForm1::UndoIntoRows(const std::string& runId, const QString& alreadyUndone
     switch (r.status) {
       case UndoStatus::Gone: row.Failure = RenameStatus::SourceMissing; break;
       case UndoStatus::OldNameTaken: row.Failure = RenameStatus::TargetExists; break;
+      case UndoStatus::Replaced: row.Failure = RenameStatus::Replaced; break;
       default: row.Failure = r.rename == RenameStatus::Done ? RenameStatus::Failed : r.rename; break;
     }
   };

@@ -67,6 +67,8 @@ enum class RenameStatus : std::uint8_t {
   Stranded,
   // Not tried: the run's journal could not record it beforehand.
   NotJournaled,
+  // Undo: another entry holds the name the run gave, so nothing is renamed back.
+  Replaced,
 };
 
 // Where a case-only rename parks the entry on its way: "." + name +

@@ -138,6 +138,7 @@ const char* ReasonOf(RenameStatus s) {
     case RenameStatus::Stranded: return "stranded";
     case RenameStatus::Failed: return "failed";
     case RenameStatus::NotJournaled: return "not-journaled";
+    case RenameStatus::Replaced: return "replaced";
   }
   return "failed";
 }

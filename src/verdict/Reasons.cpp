@@ -74,6 +74,8 @@ ReasonTexts StatusTexts(RenameStatus s) {
       return {"改名未完成，该项留在临时名称下", "the rename stopped half-way; the entry has a temporary name"};
     case RenameStatus::NotJournaled:
       return {"无法写入日志，此项未改名", "the run journal could not be written; this entry was not renamed"};
+    case RenameStatus::Replaced:
+      return {"另一项现在占用此名", "another entry holds this name now"};
   }
   return {"", ""};
 }

@@ -878,6 +878,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(dir_->ReadFile("b3.txt")), QStringLiteral("stranger"));
     QCOMPARE(Column(w, 0), (QStringList{"a1.txt", "a2.txt", "b3.txt"}));
     QCOMPARE(Column(w, 3), (QStringList{"成功", "成功", "失败"}));
+    QCOMPARE(Cell(w, 2, 3, Qt::ToolTipRole).toString(), QStringLiteral("另一项现在占用此名"));
     QVERIFY(FileRow(w, "a1.txt") >= 0 && FileRow(w, "b1.txt") < 0);  // the browser shows it
     // One row is not back yet: the run stays undoable once its name is free.
     QVERIFY(w.Button39->isEnabled());
