@@ -9,6 +9,7 @@
 
 #include "platform/FileSystem.h"
 #include "queue/QueueItem.h"
+#include "text/Codec.h"
 
 namespace ulmaro {
 
@@ -16,6 +17,7 @@ struct FileListEntry {
   NativeName diskName;  // "." and ".." for [.] and [..]
   bool isDirectory = false;
   bool decodable = true;  // diskName converts exactly
+  bool inGb = false;      // ...as GB18030, not being UTF-8 (ReadDiskName)
 
   // As shown, in GB18030: "name" or "[name]" for a directory. Made when
   // asked (a view asks for the rows on screen): a list of a million entries
@@ -23,6 +25,7 @@ struct FileListEntry {
   Bytes Text() const;
   // The same, telling whether the name converted exactly.
   Bytes Text(bool& exact) const;
+  Bytes Text(DiskForm& form) const;
 };
 
 // True when a name matches one of the ";"-separated patterns of a mask
@@ -57,6 +60,7 @@ Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry);
 struct QueueDirectory {
   SharedBytes text;    // GB18030, with replacement marks where not exact
   bool exact = false;  // the native name converts exactly
+  std::shared_ptr<const NativePath> native;  // kept when a component is in GB18030
 };
 QueueDirectory QueueDirectoryOf(const NativePath& dir);
 

@@ -78,6 +78,24 @@ const char* VerdictReasonEnglish(RowVerdict v) { return VerdictTexts(v).english;
 Bytes RenameReason(RenameStatus s) { return Chinese(StatusTexts(s).chinese); }
 const char* RenameReasonEnglish(RenameStatus s) { return StatusTexts(s).english; }
 
+namespace {
+std::optional<Bytes> GbkReading(const QueueItem& row) {
+  if (row.Caution != NameCaution::AlsoReadsAsGbk || row.Verdict != RowVerdict::Unchanged) return std::nullopt;
+  const auto native = GbToNative(row.OriginalName);
+  return native ? GbReadingOfCloseCall(*native) : std::nullopt;
+}
+}  // namespace
+
+Bytes RowNote(const QueueItem& row) {
+  const auto reading = GbkReading(row);
+  return reading ? GbText("名称也可按 GBK 读作：") + *reading : Bytes();
+}
+
+std::string RowNoteEnglish(const QueueItem& row) {
+  const auto reading = GbkReading(row);
+  return reading ? "the name also reads in GBK as: " + GbToUtf8Lossy(*reading) : std::string();
+}
+
 Bytes ResultText(RowResult r) {
   switch (r) {
     case RowResult::None: return {};

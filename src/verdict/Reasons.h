@@ -58,6 +58,13 @@ const char* VerdictReasonEnglish(RowVerdict v);
 Bytes RenameReason(RenameStatus s);
 const char* RenameReasonEnglish(RenameStatus s);
 
+// A note on a row beside its verdict: for a name kept as it is that reads
+// as Chinese in GBK too (NameCaution::AlsoReadsAsGbk, an Unchanged row),
+// "名称也可按 GBK 读作：" and that reading (GB18030), or in English "the name
+// also reads in GBK as: " and that reading (UTF-8). Empty otherwise.
+Bytes RowNote(const QueueItem& row);
+std::string RowNoteEnglish(const QueueItem& row);
+
 // 成功 for Succeeded, 失败 for Failed, empty for None: the 结果 column.
 Bytes ResultText(RowResult r);
 
