@@ -199,7 +199,11 @@ QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const QueueD
   item.Path = dir.text;
   item.NativeDir = dir.native;
   item.Undecodable = !dir.exact || !entry.decodable;
-  if (entry.inGb && entry.decodable) {
+  // Read again rather than trusting `inGb`: an entry kept by a view may
+  // come back with its name and flags alone.
+  DiskForm form = DiskForm::Native;
+  if (entry.decodable) ReadDiskName(entry.diskName, form);
+  if (form == DiskForm::Gb) {
     // The name's own bytes are its text; no "[...]" to strip.
     item.OriginalName = Bytes(entry.diskName.view());
     item.NameInGb = true;
