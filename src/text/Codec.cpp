@@ -212,7 +212,9 @@ std::optional<Bytes> GbReadingOfCloseCall(NativeView native) {
   bool twoByteUtf8 = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0xC2 && c <= 0xDF) twoByteUtf8 = true;
+    // U+0100..U+07FF; accented Latin-1 letters (lead 0xC3) are left to
+    // the Western names that hold them.
+    if (c >= 0xC4 && c <= 0xDF) twoByteUtf8 = true;
     // Lead bytes of U+3400..U+9FFF, the CJK ideographs a real name holds.
     if (c >= 0xE3 && c <= 0xE9) return std::nullopt;
   }

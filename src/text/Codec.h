@@ -57,7 +57,8 @@ Bytes ReadDiskPath(NativeView native, DiskForm& form);
 
 // The GB18030 reading of a native name that is valid UTF-8 too, when that
 // reading holds Chinese characters and the UTF-8 one holds no CJK
-// ideograph but characters of the two-byte range (Latin, Greek, Cyrillic...):
+// ideograph but characters of U+0100..U+07FF (Latin Extended, Greek,
+// Cyrillic...):
 // a name most likely written in GBK that happens to be valid UTF-8. Never
 // acted on, only shown.
 std::optional<Bytes> GbReadingOfCloseCall(NativeView native);

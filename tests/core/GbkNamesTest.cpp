@@ -26,14 +26,18 @@ const std::string kGbkChinese = "\xd6\xd0\xce\xc4.txt";  // 中文.txt in GBK, n
 const std::string kGbkFolder = "\xce\xc4\xbc\xfe";        // 文件 in GBK, not UTF-8
 const std::string kGbkPicture = "\xcd\xbc\xc6\xac.jpg";   // 图片.jpg in GBK, valid UTF-8 too
 
-// The rows of every entry of `dir` as the browser queues them.
+// The rows of every entry of `dir` as the browser queues them (from inside
+// it, as the browser does).
 RenameQueue ListedRows(FileSystem& fs, const NativePath& dir) {
+  const NativePath before = fs.CurrentDirectory();
+  fs.SetCurrentDirectory(dir);
   RenameQueue q;
   const auto list = ReadFileList(fs, dir, "*.*");
   EXPECT_TRUE(list);
   const QueueDirectory qd = QueueDirectoryOf(dir);
   for (const FileListEntry& e : *list)
     if (e.diskName.view() != "." && e.diskName.view() != "..") q.push_back(MakeQueueItem(fs, e, qd));
+  fs.SetCurrentDirectory(before);
   return q;
 }
 
@@ -76,7 +80,7 @@ TEST(GbkNames, ReadingTellsUtf8GbAndNeither) {
   // Only a name likely written in GBK counts as a close call.
   EXPECT_EQ(GbReadingOfCloseCall(NativeView(kGbkPicture)), G("图片.jpg"));
   EXPECT_FALSE(GbReadingOfCloseCall(NativeView("中文.txt")));  // real UTF-8 Chinese
-  EXPECT_FALSE(GbReadingOfCloseCall(NativeView("café.txt")));  // no Chinese in GBK
+  EXPECT_FALSE(GbReadingOfCloseCall(NativeView("café.txt")));  // Latin-1 accents stay themselves
   EXPECT_FALSE(GbReadingOfCloseCall(NativeView(kGbkChinese)));
 }
 
