@@ -20,7 +20,7 @@ enum class RowVerdict : std::uint8_t {
   Taken,           // another entry on disk has the new name
   Duplicate,       // an earlier row gets the same new name in the same directory
   Invalid,         // empty, ".", "..", holds "/" or NUL, no exact native form, too long
-  Undecodable,     // the old name on disk was read with replacement marks
+  Undecodable,     // the old name on disk (neither UTF-8 nor GB18030) was read with marks
   Hidden,          // warning: the new name starts with "." where the old did not
   BlockedByOrder,  // the new name is the old name of a later row: run in order, it fails
   SourceMissing,   // no entry has the old name (a rename by list)

@@ -29,7 +29,7 @@ ReasonTexts VerdictTexts(RowVerdict v) {
               "or is longer than a name may be"};
     case RowVerdict::Undecodable:
       return {"原名含无法解码的字节，此项不会改名",
-              "the name on disk is not valid UTF-8; this row is never renamed"};
+              "the name on disk is neither UTF-8 nor GBK; this row is never renamed"};
     case RowVerdict::Hidden:
       return {"新名以“.”开头，改名后成为隐藏项",
               "the new name starts with \".\": the entry becomes hidden"};

@@ -30,7 +30,7 @@ namespace ulmaro {
 //                  "the new name is invalid: empty, \".\" or \"..\", holds \"/\",
 //                   cannot be converted, or is longer than a name may be"
 //   Undecodable    "原名含无法解码的字节，此项不会改名"
-//                  "the name on disk is not valid UTF-8; this row is never renamed"
+//                  "the name on disk is neither UTF-8 nor GBK; this row is never renamed"
 //   Hidden         "新名以“.”开头，改名后成为隐藏项"
 //                  "the new name starts with \".\": the entry becomes hidden"
 //   BlockedByOrder "新名是后面一项的原名，那一项须先改名，按队列顺序改名时此项会失败"

@@ -2,6 +2,7 @@
 // Windows): read as GB18030, renamed in UTF-8, undone back to their bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -196,4 +197,37 @@ TEST(GbkNames, FilesInAGbkFolderRenameThereWithBackupsAndUndoRestoresTheBytes) {
 
   if (old) ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
   else ::unsetenv("XDG_STATE_HOME");
+}
+
+TEST(GbkNames, CommandLinePrintsTheBytesOldAndUtf8NewAndRepairs) {
+  TempDir d;
+  d.WriteFile(kGbkChinese, "gbk");
+  d.WriteFile(kGbkPicture, "close");
+  TempDir state;
+  // The real program, its bytes handed over as they are.
+  const auto run = [&](const std::string& args) {
+    const std::string command = "cd '" + d.path() + "' && XDG_STATE_HOME='" + state.path() + "' " +
+                                ULMARO_RENAME_BINARY + " " + args + " 2>&1";
+    std::string said;
+    FILE* p = ::popen(command.c_str(), "r");
+    char buf[512];
+    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, got);
+    ::pclose(p);
+    return said;
+  };
+  const std::string names = "'" + kGbkChinese + "' '" + kGbkPicture + "'";
+  // Standard error comes unbuffered, before the rows: each looked for alone.
+  const std::string preview = run("convert gbk-to-utf8 " + names);
+  EXPECT_NE(preview.find("\\xD6\\xD0\\xCE\\xC4.txt\t中文.txt\nͼƬ.jpg\tͼƬ.jpg\n"), std::string::npos) << preview;
+  EXPECT_NE(preview.find("ulmaro-rename: ͼƬ.jpg → ͼƬ.jpg: 名称也可按 GBK 读作：图片.jpg "
+                         "(the name also reads in GBK as: 图片.jpg)\n"),
+            std::string::npos)
+      << preview;
+  EXPECT_EQ(run("replace --find 中 --with 英 " + names).substr(0, 32), "\\xD6\\xD0\\xCE\\xC4.txt\t英文.txt\n");
+  run("convert gbk-to-utf8 --apply " + names);
+  EXPECT_EQ(d.ReadFile("中文.txt"), "gbk");
+  EXPECT_EQ(d.ReadFile(kGbkPicture), "close");
+  run("undo --apply");
+  EXPECT_EQ(d.ReadFile(kGbkChinese), "gbk");
+  EXPECT_FALSE(d.Exists("中文.txt"));
 }
