@@ -49,8 +49,9 @@ struct QueueItem {
   // share one copy when they are given the same SharedBytes.
   SharedBytes Path;
   RowResult Result = RowResult::None;
-  // The name or directory on disk is not valid UTF-8, so OriginalName shows
-  // it with replacement marks; such a row is never renamed.
+  // The name or directory on disk is neither valid UTF-8 nor valid
+  // GB18030, so OriginalName or Path shows it with replacement marks; such a
+  // row is never renamed.
   bool Undecodable = false;
   // The name on disk is not UTF-8 but GB18030 (GBK, as archives made under
   // a Chinese Windows store names): OriginalName holds those very bytes,
