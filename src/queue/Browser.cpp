@@ -46,8 +46,7 @@ void SortNoCase(std::vector<FileListEntry>& entries, std::size_t first, std::siz
     FileListEntry& e = entries[first + i];
     DiskForm form;
     folded.push_back(AsciiLowerCase(e.Text(form)));
-    e.decodable = form != DiskForm::Marked;
-    e.inGb = form == DiskForm::Gb;
+    e.decodable = form != DiskForm::Marked;  // UTF-8 or GB18030
     std::uint64_t prefix = 0;
     for (std::size_t k = 0; k < 8; ++k)
       prefix = (prefix << 8) |
@@ -199,8 +198,8 @@ QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const QueueD
   item.Path = dir.text;
   item.NativeDir = dir.native;
   item.Undecodable = !dir.exact || !entry.decodable;
-  // Read again rather than trusting `inGb`: an entry kept by a view may
-  // come back with its name and flags alone.
+  // Whether the name is stored in GB18030 is read again here: a view keeps
+  // only the names and their flags, and only the rows queued need it.
   DiskForm form = DiskForm::Native;
   if (entry.decodable) ReadDiskName(entry.diskName, form);
   if (form == DiskForm::Gb) {

@@ -17,7 +17,6 @@ struct FileListEntry {
   NativeName diskName;  // "." and ".." for [.] and [..]
   bool isDirectory = false;
   bool decodable = true;  // diskName converts exactly
-  bool inGb = false;      // ...as GB18030, not being UTF-8 (ReadDiskName)
 
   // As shown, in GB18030: "name" or "[name]" for a directory. Made when
   // asked (a view asks for the rows on screen): a list of a million entries
