@@ -1,5 +1,9 @@
 #include "app/CommandLine.h"
 
+#include <string_view>
+
+#include "queue/Browser.h"
+
 StartArguments ParseStartArguments(const std::vector<std::string>& args) {
   StartArguments out;
   bool options = true;
@@ -45,4 +49,50 @@ std::string StartUsage() {
          "\n"
          "Qt's own options (-platform, -style, ...) are accepted too.\n"
          "Rename from the command line without a window: ulmaro-rename --help\n";
+}
+
+namespace {
+
+// `path` made absolute and clean: no ".", "..", doubled or trailing "/".
+// Lexical, as the shell hands paths over; links are not followed.
+ulmaro::NativePath AbsoluteClean(std::string_view path, ulmaro::FileSystem& fs) {
+  std::string joined = path.starts_with('/') ? std::string(path)
+                                             : fs.CurrentDirectory().bytes() + "/" + std::string(path);
+  std::vector<std::string_view> parts;
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  std::string out;
+  for (const std::string_view part : parts) out.append("/").append(part);
+  return ulmaro::NativePath(out.empty() ? std::string("/") : std::move(out));
+}
+
+}  // namespace
+
+StartPlan PlanStart(const std::vector<std::string>& paths, ulmaro::FileSystem& fs) {
+  StartPlan plan;
+  for (const std::string& given : paths) {
+    const ulmaro::NativePath path = AbsoluteClean(given, fs);
+    if (given.empty() || !fs.Exists(path)) {
+      plan.missing.push_back(given);
+      continue;
+    }
+    plan.queued.push_back(path);
+  }
+  if (plan.queued.size() == 1 && fs.IsDirectory(plan.queued[0])) {
+    plan.start = std::move(plan.queued[0]);
+    plan.queued.clear();
+  } else if (!plan.queued.empty()) {
+    plan.start = ulmaro::ParentDirectory(plan.queued[0]);
+  }
+  return plan;
 }

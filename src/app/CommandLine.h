@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 struct StartArguments {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
@@ -20,3 +22,15 @@ StartArguments ParseStartArguments(const std::vector<std::string>& args);
 StartArguments::Action EarlyAction(int argc, char** argv);
 
 std::string StartUsage();
+
+// What the PATHs open: the entries to queue, absolute and with their bytes
+// as given (a name stored in GBK is no UTF-8, which a QString would lose),
+// and the directory the browser starts in (empty: the current one). A lone
+// directory is opened, not queued. PATHs that name nothing are left out
+// and listed in `missing`.
+struct StartPlan {
+  std::vector<ulmaro::NativePath> queued;
+  ulmaro::NativePath start;
+  std::vector<std::string> missing;
+};
+StartPlan PlanStart(const std::vector<std::string>& paths, ulmaro::FileSystem& fs);

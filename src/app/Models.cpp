@@ -260,10 +260,14 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
   if (role == VerdictRole) return static_cast<int>(r.Verdict);
   switch (index.column()) {
     case OriginalColumn:
-      if (role == Qt::DisplayRole) return Shown(r.OriginalName);
+      // A name stored in GBK shows decoded, marked: a rename writes it anew in UTF-8.
+      if (role == Qt::DisplayRole)
+        return r.NameInGb ? Shown(r.OriginalName) + QStringLiteral(" [GBK]") : Shown(r.OriginalName);
       // The full name: the column may show it shortened.
-      if (role == Qt::ToolTipRole)
-        return Shown(r.Path == "/" ? r.Path + r.OriginalName : r.Path + "/" + r.OriginalName);
+      if (role == Qt::ToolTipRole) {
+        const QString full = Shown(r.Path == "/" ? r.Path + r.OriginalName : r.Path + "/" + r.OriginalName);
+        return r.NameInGb ? full + QStringLiteral("\nGBK 编码的名称") : full;
+      }
       return {};
     case NewNameColumn: return NewNameData(r, role);
     case PathColumn:
@@ -291,8 +295,11 @@ QVariant QueueModel::NewNameData(const QueueItem& r, int role) const {
     if (role == Qt::AccessibleDescriptionRole) return Shown(VerdictReason(r.Verdict));
     return {};
   }
-  if (!failing && !IsWarning(r.Verdict))
-    return role == Qt::ToolTipRole ? Shown(r.NewName) : QVariant();
+  if (!failing && !IsWarning(r.Verdict)) {
+    if (role != Qt::ToolTipRole) return {};
+    const Bytes note = CautionNote(r);  // a name that reads as Chinese in GBK too
+    return note.empty() ? Shown(r.NewName) : Shown(r.NewName) + QLatin1Char('\n') + Shown(note);
+  }
   const MarkKind kind = failing ? kFailing : kWarning;
   switch (role) {
     case Qt::ToolTipRole:

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QUrl>
 
 #include "text/NativePath.h"
 #include "text/Codec.h"
@@ -14,10 +15,23 @@ inline ulmaro::NativePath NativeOf(const QString& path) {
   return ulmaro::NativePath(QFile::encodeName(path).toStdString());
 }
 
+// A local file URL's path as its bytes: the escapes of a name stored in
+// GBK are no UTF-8, which toLocalFile() would turn into marks.
+inline ulmaro::NativePath NativeOfLocalUrl(const QUrl& url) {
+  const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  return ulmaro::NativePath(bytes.toStdString());
+}
+
 // For display: bytes that are not UTF-8 show as U+FFFD, so never convert
 // the shown text back; keep the NativePath (NativeData) instead.
 inline QString ShownUtf8(std::string_view utf8) { return QString::fromStdString(ulmaro::Utf8Lossy(utf8)); }
-inline QString ShownNative(ulmaro::NativeView native) { return ShownUtf8(native.bytes()); }
+// The same for a name or path on disk, where a component stored in GBK
+// (unpacked from an archive made under a Chinese Windows) shows decoded.
+inline QString ShownNative(ulmaro::NativeView native) {
+  if (ulmaro::IsValidUtf8(native.bytes())) return QString::fromStdString(std::string(native.bytes()));
+  ulmaro::DiskForm form;
+  return QString::fromStdString(ulmaro::GbToUtf8Lossy(ulmaro::ReadDiskPath(native, form)));
+}
 
 // The exact bytes, kept in an item's data, and back.
 inline QByteArray NativeData(ulmaro::NativeView native) {

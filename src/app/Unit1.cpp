@@ -203,10 +203,13 @@ std::size_t TForm1::QueuePaths(const std::vector<NativePath>& paths) {
     const std::string_view full = path.view();
     const std::size_t slash = full.rfind('/');
     QueueItem row;
-    bool dirExact, nameExact;
-    row.Path = NativeToGbMarked(NativeView(slash == 0 ? std::string_view("/") : full.substr(0, slash)), dirExact);
-    row.OriginalName = NativeToGbMarked(NativeView(full.substr(slash + 1)), nameExact);
-    row.Undecodable = !dirExact || !nameExact;
+    DiskForm dirForm, nameForm;
+    const NativeView dir(slash == 0 ? std::string_view("/") : full.substr(0, slash));
+    row.Path = ReadDiskPath(dir, dirForm);
+    if (dirForm == DiskForm::Gb) row.NativeDir = std::make_shared<const NativePath>(dir);
+    row.OriginalName = ReadDiskName(NativeView(full.substr(slash + 1)), nameForm);
+    row.NameInGb = nameForm == DiskForm::Gb;
+    row.Undecodable = dirForm == DiskForm::Marked || nameForm == DiskForm::Marked;
     rows.push_back(std::move(row));
   }
   if (!folders.empty()) {
@@ -392,9 +395,10 @@ void TForm1::UndoIntoRows(const std::string& runId, const QString& alreadyUndone
     QueueItem& row = rows[it->second];
     row.Verdict = RowVerdict::NotPreviewed;
     if (ok) {
-      bool exact;
-      row.OriginalName = NativeToGbMarked(r.to, exact);
-      row.Undecodable = !exact;
+      DiskForm form;
+      row.OriginalName = ReadDiskName(r.to, form);
+      row.NameInGb = form == DiskForm::Gb;
+      row.Undecodable = form == DiskForm::Marked;
       row.Result = RowResult::Succeeded;
       row.Failure = RenameStatus::Done;
       return;

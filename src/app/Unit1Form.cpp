@@ -155,7 +155,7 @@ class PathDropFilter : public QObject {
     std::vector<ulmaro::NativePath> out;
     if (data)
       for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) out.push_back(NativeOf(url.toLocalFile()));
+        if (url.isLocalFile()) out.push_back(NativeOfLocalUrl(url));
     return out;
   }
 

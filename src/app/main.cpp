@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 
 #include "Version.h"
@@ -32,22 +31,11 @@ int main(int argc, char* argv[]) {
   }
   // A lone directory opens the browser there. Otherwise every PATH is
   // queued and the browser opens at the directory holding the first.
-  std::vector<ulmaro::NativePath> queued;
-  for (const std::string& path : args.paths) {
-    const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!info.exists() && !info.isSymLink()) {
-      std::fprintf(stderr, "ulmaro: %s: no such file or directory\n", path.c_str());
-      continue;
-    }
-    queued.push_back(NativeOf(info.absoluteFilePath()));
-  }
-  QString start;
-  if (queued.size() == 1 && QFileInfo(QFile::decodeName(queued[0].c_str())).isDir()) {
-    start = QFile::decodeName(queued[0].c_str());
-    queued.clear();
-  } else if (!queued.empty()) {
-    start = QFileInfo(QFile::decodeName(queued[0].c_str())).absolutePath();
-  }
+  StartPlan plan = PlanStart(args.paths, ulmaro::SystemFileSystem());
+  for (const std::string& path : plan.missing)
+    std::fprintf(stderr, "ulmaro: %s: no such file or directory\n", path.c_str());
+  const std::vector<ulmaro::NativePath>& queued = plan.queued;
+  const QString start = plan.start.empty() ? QString() : QFile::decodeName(plan.start.c_str());
 
   SetUpApplication(app);
   QtDialogs dialogs;

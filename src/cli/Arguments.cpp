@@ -65,7 +65,8 @@ const std::vector<RuleSpec>& RuleTable() {
        "                                                      upper-first, alternate, swap, upper-words\n",
        "  MODE           digits-to-chinese 数字转中文, chinese-to-digits 中文转数字, pinyin 拼音,\n"
        "                 upper 大写, lower 小写, upper-first 首字母大写, alternate 大小写交替,\n"
-       "                 swap 大小写互换, upper-words 每个单词首字母大写\n"
+       "                 swap 大小写互换, upper-words 每个单词首字母大写,\n"
+       "                 gbk-to-utf8 修复编码 writes names stored in GBK anew in UTF-8\n"
        "  --separator C  upper-words 时把空格换成 C turns the spaces between words into C\n",
        false},
       {"list", nullptr,

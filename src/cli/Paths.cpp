@@ -1,5 +1,6 @@
 #include "cli/Paths.h"
 
+#include <memory>
 #include <system_error>
 
 #include "text/Codec.h"
@@ -92,6 +93,7 @@ void PathRows::MakeRows() {
   // and its rows share that copy.
   SharedBytes dirGb;
   bool dirExact = true;
+  std::shared_ptr<const NativePath> dirNative;  // a directory with a component in GBK
   PathSplitter splitter(fs_);
   for (std::size_t i = 0; i < paths_.size(); ++i) {
     const std::string_view p = paths_[i];  // a PATH is native as given
@@ -101,7 +103,10 @@ void PathRows::MakeRows() {
       break;
     }
     if (splitter.DirectoryChanged()) {
-      dirGb = SharedBytes(NativeToGbMarked(splitter.dir(), dirExact));
+      DiskForm dirForm;
+      dirGb = SharedBytes(ReadDiskPath(splitter.dir(), dirForm));
+      dirExact = dirForm != DiskForm::Marked;
+      dirNative = dirForm == DiskForm::Gb ? std::make_shared<const NativePath>(splitter.dir()) : nullptr;
       directories_.emplace_back(rows.size(), splitter.dir());
       // A run of PATHs in one directory long enough to be listed: the
       // listing starts with its first PATH.
@@ -114,10 +119,12 @@ void PathRows::MakeRows() {
       }
     }
     QueueItem& item = rows.emplace_back();
-    bool nameExact;
+    DiskForm nameForm;
     item.Path = dirGb;
-    item.OriginalName = NativeToGbMarked(*name, nameExact);
-    item.Undecodable = !dirExact || !nameExact;
+    item.NativeDir = dirNative;
+    item.OriginalName = ReadDiskName(*name, nameForm);
+    item.NameInGb = nameForm == DiskForm::Gb;
+    item.Undecodable = !dirExact || nameForm == DiskForm::Marked;
     // The name is the end of its PATH, past any trailing "/".
     const std::string_view n = name->bytes();
     entries.emplace_back(NativeView(p.substr(0, n.data() + n.size() - p.data())));

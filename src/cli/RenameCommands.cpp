@@ -1,5 +1,6 @@
 // The name rules: reading each rule's options into its preview call, then
 // the preview printed or the renames run.
+#include <algorithm>
 #include <future>
 #include <map>
 #include <system_error>
@@ -109,12 +110,20 @@ std::string Convert(const Options& o, RenameQueue& rows, const DirectoryTest&, F
       {"alternate", Conversion::Alternate},
       {"swap", Conversion::Swap},
       {"upper-words", Conversion::UpperWords}};
-  const auto it = modes.find(o.mode);
-  if (it == modes.end()) return "unknown convert mode: " + std::string(o.mode);
-  if (o.has("separator") && it->second != Conversion::UpperWords)
+  auto it = modes.find(o.mode);
+  Conversion conversion{};
+  if (it != modes.end()) {
+    conversion = it->second;
+  } else {
+    const auto label = std::find_if(std::begin(kChineseTextConversions), std::end(kChineseTextConversions),
+                                    [&](const ConversionLabel& c) { return c.cliWord == o.mode; });
+    if (label == std::end(kChineseTextConversions)) return "unknown convert mode: " + std::string(o.mode);
+    conversion = label->conversion;
+  }
+  if (o.has("separator") && conversion != Conversion::UpperWords)
     return "--separator goes with upper-words";
   std::string problem;
-  const ConversionOptions x{it->second, TextOption(o, "separator", problem), {}};
+  const ConversionOptions x{conversion, TextOption(o, "separator", problem), {}};
   if (problem.empty()) PreviewConversion(rows, x, fs, judging);
   return problem;
 }
@@ -175,6 +184,9 @@ int ShowOrRename(const Options& o, PathRows& paths, FileSystem& fs, std::ostream
       if (IsFailing(v) || IsWarning(v))
         PrintReason(err, EscapeNative(entries[i].name()), rows[i].NewName, VerdictReason(v),
                     VerdictReasonEnglish(v));
+      else if (const Bytes note = CautionNote(rows[i]); !note.empty())
+        PrintReason(err, EscapeNative(entries[i].name()), rows[i].NewName, note,
+                    RowNoteEnglish(rows[i]).c_str());
     }
     return anyFailing ? 1 : 0;
   }

@@ -69,7 +69,7 @@ std::vector<EditResult> EditFiles(const RenameQueue& queue, const ContentPageOpt
     if (beforeRow && !beforeRow(i)) break;
     const QueueItem& row = queue[i];
     if (cleaned.insert(row.Path).second)
-      if (const auto dir = GbToNative(row.Path)) fs.RemoveStaleTemporaries(*dir);
+      if (const auto dir = NativeDirOf(row)) fs.RemoveStaleTemporaries(*dir);
     results.push_back(EditOneFile(row, options, backup, fs));
     if (edited) edited(i, results.back());
     if (progress) progress(i + 1, queue.size());

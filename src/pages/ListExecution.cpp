@@ -70,7 +70,7 @@ std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<
     // Temporaries of rewrites killed in an earlier run go first, once per
     // directory.
     if (cleaned.insert(row.Path).second)
-      if (const auto dir = GbToNative(row.Path)) fs.RemoveStaleTemporaries(*dir);
+      if (const auto dir = NativeDirOf(row)) fs.RemoveStaleTemporaries(*dir);
 
     bool opened = false;
     std::optional<Backup> made;  // before the first write

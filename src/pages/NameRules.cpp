@@ -20,7 +20,7 @@ namespace ulmaro {
 
 DirectoryTest DirectoryInCurrentDirectory(const RenameQueue& queue, FileSystem& fs) {
   return [&queue, &fs](std::size_t i) {
-    const auto native = GbToNative(queue[i].OriginalName);
+    const auto native = NativeOldNameOf(queue[i]);
     return native && !native->empty() && fs.IsDirectory(*native);
   };
 }
@@ -185,12 +185,30 @@ std::optional<Bytes> SteppedStartText(const NumberingOptions& o, int direction) 
   return std::to_string(next);
 }
 
+namespace {
+
+// A name kept as it is that would read as Chinese in GBK: noted, never
+// renamed on a guess.
+NameCaution GbkCloseCallCaution(const QueueItem& row) {
+  if (row.Undecodable) return NameCaution::None;
+  const auto native = GbToNative(row.OriginalName);
+  return native && GbReadingOfCloseCall(*native) ? NameCaution::AlsoReadsAsGbk : NameCaution::None;
+}
+
+}  // namespace
+
 void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSystem& fs,
                        JudgeScope* judging) {
   if (queue.empty()) return;
   WriteNamesAndJudge(
       queue,
       [&](std::size_t i) {
+        if (o.conversion == Conversion::GbkToUtf8) {
+          QueueItem& r = queue[i];
+          r.NewName = r.OriginalName;
+          r.Caution = r.NameInGb ? NameCaution::Reencode : GbkCloseCallCaution(r);
+          return;
+        }
         queue[i].NewName = ConvertName(o.conversion, queue[i].OriginalName, o.separator, o.pinyin);
         queue[i].Caution = ChangesNonLetter(o.conversion, queue[i].OriginalName, queue[i].NewName)
                                ? NameCaution::ChangesNonLetter

@@ -44,7 +44,9 @@ void SortNoCase(std::vector<FileListEntry>& entries, std::size_t first, std::siz
   for (std::size_t i = 0; i < n; ++i) {
     // The text converted for the key tells whether the name is decodable.
     FileListEntry& e = entries[first + i];
-    folded.push_back(AsciiLowerCase(e.Text(e.decodable)));
+    DiskForm form;
+    folded.push_back(AsciiLowerCase(e.Text(form)));
+    e.decodable = form != DiskForm::Marked;  // UTF-8 or GB18030
     std::uint64_t prefix = 0;
     for (std::size_t k = 0; k < 8; ++k)
       prefix = (prefix << 8) |
@@ -157,7 +159,14 @@ Bytes FileListEntry::Text() const {
 }
 
 Bytes FileListEntry::Text(bool& exact) const {
-  Bytes gb = NativeToGbMarked(diskName, exact);
+  DiskForm form;
+  Bytes gb = Text(form);
+  exact = form != DiskForm::Marked;
+  return gb;
+}
+
+Bytes FileListEntry::Text(DiskForm& form) const {
+  Bytes gb = ReadDiskName(diskName, form);
   if (!isDirectory) return gb;
   gb.insert(gb.begin(), '[');
   gb.push_back(']');
@@ -177,15 +186,27 @@ Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry) {
 
 QueueDirectory QueueDirectoryOf(const NativePath& dir) {
   QueueDirectory d;
-  d.text = NativeToGbMarked(dir, d.exact);
+  DiskForm form;
+  d.text = ReadDiskPath(dir, form);
+  d.exact = form != DiskForm::Marked;
+  if (form == DiskForm::Gb) d.native = std::make_shared<const NativePath>(dir);
   return d;
 }
 
 QueueItem MakeQueueItem(FileSystem& fs, const FileListEntry& entry, const QueueDirectory& dir) {
   QueueItem item;
   item.Path = dir.text;
+  item.NativeDir = dir.native;
   item.Undecodable = !dir.exact || !entry.decodable;
-  if (entry.decodable) {
+  // Whether the name is stored in GB18030 is read again here: a view keeps
+  // only the names and their flags, and only the rows queued need it.
+  DiskForm form = DiskForm::Native;
+  if (entry.decodable) ReadDiskName(entry.diskName, form);
+  if (form == DiskForm::Gb) {
+    // The name's own bytes are its text; no "[...]" to strip.
+    item.OriginalName = Bytes(entry.diskName.view());
+    item.NameInGb = true;
+  } else if (entry.decodable) {
     item.OriginalName = QueueNameOfEntry(fs, entry.Text());
   } else {
     // The shown text carries replacement marks and names no file; take the

@@ -9,6 +9,7 @@
 
 #include "platform/FileSystem.h"
 #include "queue/QueueItem.h"
+#include "text/Codec.h"
 
 namespace ulmaro {
 
@@ -23,6 +24,7 @@ struct FileListEntry {
   Bytes Text() const;
   // The same, telling whether the name converted exactly.
   Bytes Text(bool& exact) const;
+  Bytes Text(DiskForm& form) const;
 };
 
 // True when a name matches one of the ";"-separated patterns of a mask
@@ -57,6 +59,7 @@ Bytes QueueNameOfEntry(FileSystem& fs, std::string_view entry);
 struct QueueDirectory {
   SharedBytes text;    // GB18030, with replacement marks where not exact
   bool exact = false;  // the native name converts exactly
+  std::shared_ptr<const NativePath> native;  // kept when a component is in GB18030
 };
 QueueDirectory QueueDirectoryOf(const NativePath& dir);
 

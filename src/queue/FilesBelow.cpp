@@ -91,10 +91,12 @@ void AppendRows(const FilesBelow& found, RenameQueue& queue) {
   for (const FilesBelow::File& f : found.files) {
     const QueueDirectory& dir = dirs[f.directory];
     QueueItem row;
-    bool exact = true;
-    row.OriginalName = NativeToGbMarked(f.name, exact);
+    DiskForm form;
+    row.OriginalName = ReadDiskName(f.name, form);
+    row.NameInGb = form == DiskForm::Gb;
     row.Path = dir.text;
-    row.Undecodable = !dir.exact || !exact;
+    row.NativeDir = dir.native;
+    row.Undecodable = !dir.exact || form == DiskForm::Marked;
     queue.push_back(std::move(row));
   }
 }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,7 +20,7 @@ enum class RowVerdict : std::uint8_t {
   Taken,           // another entry on disk has the new name
   Duplicate,       // an earlier row gets the same new name in the same directory
   Invalid,         // empty, ".", "..", holds "/" or NUL, no exact native form, too long
-  Undecodable,     // the old name on disk was read with replacement marks
+  Undecodable,     // the old name on disk (neither UTF-8 nor GB18030) was read with marks
   Hidden,          // warning: the new name starts with "." where the old did not
   BlockedByOrder,  // the new name is the old name of a later row: run in order, it fails
   SourceMissing,   // no entry has the old name (a rename by list)
@@ -38,7 +39,11 @@ enum class RowVerdict : std::uint8_t {
 // What the rule that wrote a row's NewName knows to be doubtful about it,
 // which the judge cannot see from the names and the disk: it turns a Ready
 // row into the matching warning.
-enum class NameCaution : std::uint8_t { None, SplitsCharacter, ChangesNonLetter };
+// Two more notes are no doubt but intent: Reencode asks that a name stored
+// on disk in GB18030 be written anew in UTF-8 even where its text stays
+// (the row is a real rename then); AlsoReadsAsGbk marks a name kept as it
+// is that reads as Chinese in GBK too (shown, never acted on).
+enum class NameCaution : std::uint8_t { None, SplitsCharacter, ChangesNonLetter, Reencode, AlsoReadsAsGbk };
 
 // What the rule that wrote NewName knows of the row beyond its name. The
 // judge turns it into the verdict (NotedVerdict in verdict/Judge.h), so it
@@ -57,9 +62,18 @@ struct QueueItem {
   // share one copy when they are given the same SharedBytes.
   SharedBytes Path;
   RowResult Result = RowResult::None;
-  // The name or directory on disk is not valid UTF-8, so OriginalName shows
-  // it with replacement marks; such a row is never renamed.
+  // The name or directory on disk is neither valid UTF-8 nor valid
+  // GB18030, so OriginalName or Path shows it with replacement marks; such a
+  // row is never renamed.
   bool Undecodable = false;
+  // The name on disk is not UTF-8 but GB18030 (GBK, as archives made under
+  // a Chinese Windows store names): OriginalName holds those very bytes,
+  // and a rename writes the new name in UTF-8.
+  bool NameInGb = false;
+  // The directory as on disk, kept when a component of it is in GB18030 so
+  // that GbToNative(Path) names another one; null otherwise. Rows of one
+  // directory share it.
+  std::shared_ptr<const NativePath> NativeDir = nullptr;
   RenameStatus Failure = RenameStatus::Done;  // why, when Result is Failed
   RowVerdict Verdict = RowVerdict::NotPreviewed;
   NameCaution Caution = NameCaution::None;  // written with NewName
@@ -72,6 +86,13 @@ using RenameQueue = std::vector<QueueItem>;
 // The row's full native name, or nullopt when the row cannot name its entry
 // exactly (a text that does not convert, a name read with marks).
 std::optional<NativePath> NativePathOf(const QueueItem& row);
+// The row's directory as on disk (NativeDir, else GbToNative(Path)).
+std::optional<NativePath> NativeDirOf(const QueueItem& row);
+// The native form of the row's old name: its own bytes when NameInGb.
+std::optional<NativePath> NativeOldNameOf(const QueueItem& row);
+// Whether two rows are in the same directory as spelled: the same text and
+// the same native form.
+bool SameDirectoryText(const QueueItem& a, const QueueItem& b);
 
 // Tells whether row `index` of the queue is a directory.
 using DirectoryTest = std::function<bool(std::size_t index)>;

@@ -18,6 +18,10 @@ class RowStats {
   explicit RowStats(FileSystem& fs) : fs_(fs) {}
   std::optional<EntryStat> Of(const QueueItem& row) {
     if (row.Undecodable) return std::nullopt;
+    if (row.NameInGb || row.NativeDir) {
+      const auto path = NativePathOf(row);
+      return path ? fs_.Stat(*path) : std::nullopt;
+    }
     // Rows of one directory mostly stand together: convert it once for them.
     if (!dirValid_ || row.Path.str() != dirText_) {
       dirText_ = row.Path.str();

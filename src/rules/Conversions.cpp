@@ -44,6 +44,7 @@ Bytes ConvertName(Conversion c, std::string_view name, std::string_view separato
     case Conversion::HalfWidth: return ConvertStem(name, ToHalfWidth);
     case Conversion::FullWidth: return ConvertStem(name, ToFullWidth);
     case Conversion::Nfc: return ConvertStem(name, NormalizeNfc);
+    case Conversion::GbkToUtf8: return Bytes(name);
   }
   return Bytes(name);
 }

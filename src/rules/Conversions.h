@@ -27,6 +27,9 @@ enum class Conversion {
   HalfWidth,
   FullWidth,
   Nfc,
+  // Names stored on disk in GBK written anew in UTF-8: the text stays, the
+  // bytes change (the rows know which names are in GBK).
+  GbkToUtf8,
 };
 
 // How Pinyin reads: by words (多音字按词语) and/or initials only (首字母).
@@ -57,6 +60,7 @@ inline constexpr ConversionLabel kChineseTextConversions[] = {
     {Conversion::HalfWidth, "halfwidth", "全角→半角"},
     {Conversion::FullWidth, "fullwidth", "半角→全角"},
     {Conversion::Nfc, "nfc", "组合字符规范化(NFC)"},
+    {Conversion::GbkToUtf8, "gbk-to-utf8", "修复编码（GBK→UTF-8）"},
 };
 
 // Whether `converted` (ConvertName(c, name, ...)) altered a character of

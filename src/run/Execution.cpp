@@ -40,9 +40,13 @@ Backup BackupQueueItem(FileSystem& fs, bool backup, const QueueItem& row) {
     return b;
   }
   b.from = *from;
+  // The copy goes beside the file, in the directory as on disk; its own
+  // name is written in UTF-8 whatever form the file's name has.
+  const auto dir = NativeDirOf(row);
   for (unsigned number = 1; number <= kBackupNumbers; ++number) {
     const Bytes name = number == 1 ? b.name : BackupName(row, number);
-    const auto to = GbToNative(name);
+    const auto ownName = GbToNative(name.substr(row.Path.str().size() + 1));
+    const auto to = dir && ownName ? std::optional(JoinPath(*dir, *ownName)) : std::nullopt;
     if (!to) {
       b.failed = FileStatus::NameTooLong;
       return b;
@@ -223,7 +227,7 @@ class QueueRun {
 
   // Every earlier plan is done: the next one starts at row `i`.
   void StartPlan(std::size_t i) {
-    if (!runPath_ || queue_[i].Path != *runPath_) StartDirectory(i);
+    if (!runRow_ || !InRun(i)) StartDirectory(i);
     MakePlan(i, plans_[current_]);
     inFlight_ = 1;
   }
@@ -239,13 +243,13 @@ class QueueRun {
   // handle names the same one its path would).
   void StartDirectory(std::size_t i) {
     const QueueItem& row = queue_[i];
-    runPath_ = &row.Path;
-    dir_ = GbToNative(row.Path);
+    runRow_ = &row;
+    dir_ = NativeDirOf(row);
     renamer_.reset();
     useListing_ = false;
     if (observer_ && !knownId_ && dir_) {
       std::size_t run = 1;
-      while (run < kListedRun && i + run < n_ && queue_[i + run].Path == row.Path) ++run;
+      while (run < kListedRun && i + run < n_ && InRun(i + run)) ++run;
       useListing_ = run == kListedRun && listed_.Load(fs_, *dir_);
       if (!useListing_) listed_.Clear();
     }
@@ -255,7 +259,7 @@ class QueueRun {
   // rows need nothing those in flight do.
   void PlanAhead() {
     while (worker_ && inFlight_ < kPlansInFlight && InFlight(inFlight_ - 1).handedOver && !aheadWaits_ &&
-           planned_ < n_ && queue_[planned_].Path == *runPath_ && !worker_->Stopped()) {
+           planned_ < n_ && InRun(planned_) && !worker_->Stopped()) {
       if (MakePlan(planned_, InFlight(inFlight_)))
         ++inFlight_;
       else
@@ -301,11 +305,12 @@ class QueueRun {
     // With backups each row's copy is recorded before its intent.
     const bool announceMany = observer_ && !backup_;
     const std::size_t limit = announceMany ? kAnnounced : 1;
-    for (std::size_t k = i; k < n_ && k - i < limit && queue_[k].Path == *runPath_; ++k) {
+    for (std::size_t k = i; k < n_ && k - i < limit && InRun(k); ++k) {
       const QueueItem& r = queue_[k];
       PlannedRow p;
       if (!r.Undecodable && dir_) {
-        const auto from = NativeText(r.OriginalName, plan.store);
+        // A name stored in GB18030 is its own native form.
+        const auto from = r.NameInGb ? std::optional(NativeZView(r.OriginalName)) : NativeText(r.OriginalName, plan.store);
         const auto to = from ? NativeText(r.NewName, plan.store) : std::nullopt;
         if (to && IsPlainName(*from) && IsPlainName(*to)) p = {*from, *to, true};
       }
@@ -382,7 +387,10 @@ class QueueRun {
   void RecordOutcome(std::size_t i, RenameStatus status) {
     QueueItem& row = queue_[i];
     const bool ok = status == RenameStatus::Done;
-    if (ok) row.OriginalName = row.NewName;
+    if (ok) {
+      row.OriginalName = row.NewName;
+      row.NameInGb = false;  // written in UTF-8
+    }
     row.Result = ok ? RowResult::Succeeded : RowResult::Failed;
     row.Failure = status;
     row.Verdict = RowVerdict::NotPreviewed;
@@ -400,8 +408,11 @@ class QueueRun {
   const KnownIdentity& knownId_;
   ExecutionReport report_;
 
-  // The directory of the rows being planned.
-  const SharedBytes* runPath_ = nullptr;
+  // Whether row k is in the directory of the rows being planned.
+  bool InRun(std::size_t k) const { return SameDirectoryText(queue_[k], *runRow_); }
+
+  // The first row of the directory being planned.
+  const QueueItem* runRow_ = nullptr;
   std::optional<NativePath> dir_;
   std::unique_ptr<DirectoryRenamer> renamer_;
   ListedEntries listed_;  // for a long run of rows in one directory

@@ -160,6 +160,75 @@ Bytes NativeToGbMarked(NativeView native, bool& exact) {
   return Utf8ToGbLossy(Utf8Lossy(native.bytes()));
 }
 
+Bytes ReadDiskName(NativeView native, DiskForm& form) {
+  if (auto gb = Utf8ToGb(native.bytes())) {
+    form = DiskForm::Native;
+    return *gb;
+  }
+  if (GbToUtf8(native.bytes())) {
+    form = DiskForm::Gb;
+    return Bytes(native.bytes());
+  }
+  form = DiskForm::Marked;
+  return Utf8ToGbLossy(Utf8Lossy(native.bytes()));
+}
+
+Bytes ReadDiskPath(NativeView native, DiskForm& form) {
+  if (auto gb = Utf8ToGb(native.bytes())) {  // the common case, in one go
+    form = DiskForm::Native;
+    return *gb;
+  }
+  // "/" is never a byte of a GB18030 character, so splitting the bytes at
+  // it splits the path at its components in either reading.
+  form = DiskForm::Native;
+  Bytes out;
+  std::string_view rest = native.bytes();
+  while (true) {
+    const std::size_t slash = rest.find('/');
+    DiskForm part;
+    out += ReadDiskName(NativeView(rest.substr(0, slash)), part);
+    if (part == DiskForm::Marked || (part == DiskForm::Gb && form == DiskForm::Native)) form = part;
+    if (slash == std::string_view::npos) return out;
+    out += '/';
+    rest.remove_prefix(slash + 1);
+  }
+}
+
+namespace {
+
+// A GB18030 two-byte code in the ranges of Chinese characters: GB2312's
+// levels 1 and 2 and GBK's added ideographs.
+bool IsGbHanzi(unsigned char lead, unsigned char trail) {
+  if (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1) return true;
+  if (lead >= 0x81 && lead <= 0xA0) return true;
+  return lead >= 0xAA && trail <= 0xA0;
+}
+
+}  // namespace
+
+std::optional<Bytes> GbReadingOfCloseCall(NativeView native) {
+  const std::string_view s = native.bytes();
+  if (!IsValidUtf8(s) || !GbToUtf8(s)) return std::nullopt;
+  bool twoByteUtf8 = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    // U+0100..U+07FF; accented Latin-1 letters (lead 0xC3) are left to
+    // the Western names that hold them.
+    if (c >= 0xC4 && c <= 0xDF) twoByteUtf8 = true;
+    // Lead bytes of U+3400..U+9FFF, the CJK ideographs a real name holds.
+    if (c >= 0xE3 && c <= 0xE9) return std::nullopt;
+  }
+  if (!twoByteUtf8) return std::nullopt;
+  bool hanzi = false;
+  for (std::size_t i = 0; i < s.size() && !hanzi;) {
+    const std::size_t n = CharLength(s, i);
+    hanzi = n == 2 && IsGbHanzi(static_cast<unsigned char>(s[i]), static_cast<unsigned char>(s[i + 1]));
+    i += n;
+  }
+  if (!hanzi) return std::nullopt;
+  return Bytes(s);
+}
+
 std::size_t ValidUtf8Prefix(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();

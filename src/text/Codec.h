@@ -2,6 +2,7 @@
 // GB18030 <-> UTF-8 at the edges (names on disk, typed text, display).
 // Conversion never guesses: invalid or cut-off input gives nullopt.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,29 @@ std::optional<NativeZView> AsciiAsNative(const Bytes& gb);
 // The GB18030 form of a native name; bytes that are not UTF-8 become marks
 // and `exact` turns false.
 Bytes NativeToGbMarked(NativeView native, bool& exact);
+
+// How a name read from disk became a GB18030 text.
+enum class DiskForm : std::uint8_t {
+  Native,  // valid UTF-8 (this system's encoding), converted
+  Gb,      // not UTF-8 but valid GB18030, as names unpacked from archives made
+           // under a GBK locale are: its own bytes are the text
+  Marked,  // neither: undecodable bytes became marks
+};
+// The text of a name read from disk and how it was read. UTF-8 wins when
+// the bytes are valid in both encodings: names here are written in UTF-8.
+Bytes ReadDiskName(NativeView native, DiskForm& form);
+// The same for a path, one component at a time (a GBK folder may hold or
+// sit under UTF-8 ones): Marked when any component is, else Gb when any
+// component is, else Native.
+Bytes ReadDiskPath(NativeView native, DiskForm& form);
+
+// The GB18030 reading of a native name that is valid UTF-8 too, when that
+// reading holds Chinese characters and the UTF-8 one holds no CJK
+// ideograph but characters of U+0100..U+07FF (Latin Extended, Greek,
+// Cyrillic...):
+// a name most likely written in GBK that happens to be valid UTF-8. Never
+// acted on, only shown.
+std::optional<Bytes> GbReadingOfCloseCall(NativeView native);
 
 // Length of the longest prefix that is valid UTF-8 (no overlong forms,
 // surrogates or values past U+10FFFF).

@@ -50,6 +50,8 @@ struct RenameView {
   bool undecodable;
   RowVerdict settled;
   NameCaution caution;
+  bool fromInGb = false;                  // `from` is its own native form
+  const NativePath* nativeDir = nullptr;  // the directory's, when not its conversion
 };
 
 // Past this many renames in one directory, its listing (which the file
@@ -99,6 +101,11 @@ bool NativeNameOf(std::string_view gb, std::deque<NativeName>& store, NativeView
   }
   const std::string_view n = native.bytes();
   return scan.clean && !n.empty() && n != "." && n != "..";
+}
+
+bool IsPlainNativeName(NativeView native) {
+  const std::string_view n = native.bytes();
+  return Scan(n).clean && !n.empty() && n != "." && n != "..";
 }
 
 bool SameEntryUnderBothNames(FileSystem& fs, NativeView dir, NativeView from, NativeView to) {
@@ -310,6 +317,10 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs, con
   std::vector<NativePair> natives;
   std::vector<Directory> dirs;
   std::unordered_map<std::string_view, std::uint32_t> dirIndex;
+  // Directories kept in their native form (a component in GB18030), apart:
+  // their bytes may equal another directory's text.
+  std::unordered_map<std::string_view, std::uint32_t> nativeDirIndex;
+  bool lastDirNative = false;
   // Directories by device and inode: each text is identified once.
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> dirById;
   std::string_view lastDir;
@@ -327,15 +338,20 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs, con
       out[k] = r.settled;
       continue;
     }
-    if (r.from == r.to) {
+    // A name stored in GB18030 keeps its text but changes its bytes when
+    // the rule asks it written in UTF-8.
+    if (r.from == r.to && !(r.fromInGb && r.caution == NameCaution::Reencode)) {
       out[k] = RowVerdict::Unchanged;
       continue;
     }
     // Rows come grouped by directory as a rule: compare with the last one.
-    if (lastDirIndex == kNone || r.directory != lastDir) {
-      const auto [it, fresh] = dirIndex.try_emplace(r.directory, static_cast<std::uint32_t>(dirs.size()));
+    const std::string_view dirKey = r.nativeDir ? r.nativeDir->view() : r.directory;
+    const bool dirNative = r.nativeDir != nullptr;
+    if (lastDirIndex == kNone || dirKey != lastDir || dirNative != lastDirNative) {
+      const auto [it, fresh] = (dirNative ? nativeDirIndex : dirIndex)
+                                   .try_emplace(dirKey, static_cast<std::uint32_t>(dirs.size()));
       if (fresh) {
-        auto native = GbToNative(r.directory);
+        auto native = dirNative ? std::optional<NativePath>(*r.nativeDir) : GbToNative(r.directory);
         const auto id = native ? DirectoryIdentity(fs, *native) : std::nullopt;
         const auto [known, unseen] =
             id ? dirById.try_emplace({id->device, id->inode}, it->second)
@@ -345,14 +361,16 @@ std::vector<RowVerdict> Judge(std::size_t n, const Get& get, FileSystem& fs, con
         else
           it->second = known->second;  // another spelling of a directory met before
       }
-      lastDir = r.directory;
+      lastDir = dirKey;
+      lastDirNative = dirNative;
       lastDirIndex = it->second;
     }
     Directory& d = dirs[lastDirIndex];
     NativePair native;
     Move m{};
-    if (!d.native || !NativeNameOf(r.from, store, native.from) || !NativeNameOf(r.to, store, native.to) ||
-        native.to.size() > kNameMax) {
+    const bool fromOk = r.fromInGb ? IsPlainNativeName(native.from = NativeView(r.from))
+                                   : NativeNameOf(r.from, store, native.from);
+    if (!d.native || !fromOk || !NativeNameOf(r.to, store, native.to) || native.to.size() > kNameMax) {
       out[k] = RowVerdict::Invalid;
       continue;
     }
@@ -471,7 +489,7 @@ void JudgeQueue(RenameQueue& queue, FileSystem& fs, const JudgeOptions& options)
       [&](std::size_t k) {
         const QueueItem& r = queue[k];
         return RenameView{r.Path, r.OriginalName, r.NewName, r.Undecodable, RowVerdict::NotPreviewed,
-                          r.Caution};
+                          r.Caution, r.NameInGb, r.NativeDir.get()};
       },
       fs, options);
   for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = NotedVerdict(queue[k], verdicts[k]);

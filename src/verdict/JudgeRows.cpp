@@ -135,21 +135,23 @@ class OnScreenJudge {
       a.verdict = RowVerdict::Undecodable;
       return a;
     }
-    if (r.OriginalName == r.NewName) {
+    if (r.OriginalName == r.NewName && !(r.NameInGb && r.Caution == NameCaution::Reencode)) {
       a.verdict = RowVerdict::Unchanged;
       return a;
     }
-    auto [it, fresh] = dirs_.try_emplace(r.Path);
+    auto [it, fresh] = (r.NativeDir ? nativeDirs_ : dirs_).try_emplace(
+        r.NativeDir ? r.NativeDir->view() : std::string_view(r.Path.str()));
     if (fresh) {
-      it->second.native = GbToNative(r.Path);
+      it->second.native = NativeDirOf(r);
       const auto id = it->second.native ? DirectoryIdentity(fs_, *it->second.native) : std::nullopt;
-      it->second.key = static_cast<std::uint32_t>(dirs_.size());
+      it->second.key = static_cast<std::uint32_t>(dirs_.size() + nativeDirs_.size());
       if (id) it->second.key = dirById_.try_emplace({id->device, id->inode}, it->second.key).first->second;
     }
     std::deque<NativeName> store;
     NativeView from, to;
-    if (!it->second.native || !NativeNameOf(r.OriginalName, store, from) ||
-        !NativeNameOf(r.NewName, store, to) || to.size() > kNameMax) {
+    const bool fromOk = r.NameInGb ? IsPlainNativeName(from = NativeView(r.OriginalName))
+                                   : NativeNameOf(r.OriginalName, store, from);
+    if (!it->second.native || !fromOk || !NativeNameOf(r.NewName, store, to) || to.size() > kNameMax) {
       a.verdict = RowVerdict::Invalid;
       return a;
     }
@@ -248,6 +250,7 @@ class OnScreenJudge {
     std::uint32_t key = 0;
   };
   std::unordered_map<std::string_view, Dir> dirs_;  // converted and identified once
+  std::unordered_map<std::string_view, Dir> nativeDirs_;  // by NativeDir, when rows keep one
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> dirById_;
   std::unordered_map<std::size_t, RowVerdict> known_;
   std::vector<std::size_t> wanted_;

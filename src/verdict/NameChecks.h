@@ -19,6 +19,8 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
 // moves). False when it does not convert or is no plain name (empty, ".",
 // "..", holds "/" or NUL).
 bool NativeNameOf(std::string_view gb, std::deque<NativeName>& store, NativeView& native);
+// Whether a native name is a plain one (not empty, ".", "..", no "/" or NUL).
+bool IsPlainNativeName(NativeView native);
 
 // Whether `to`, an existing name that differs from `from` in letter case
 // alone, names `from`'s own entry (a volume that ignores case): same device
@@ -33,7 +35,9 @@ std::optional<FileId> DirectoryIdentity(FileSystem& fs, NativeView dir);
 inline RowVerdict WithCaution(RowVerdict v, NameCaution c) {
   if (v != RowVerdict::Ready) return v;
   switch (c) {
-    case NameCaution::None: return v;
+    case NameCaution::None:
+    case NameCaution::Reencode:
+    case NameCaution::AlsoReadsAsGbk: return v;
     case NameCaution::SplitsCharacter: return RowVerdict::SplitsCharacter;
     case NameCaution::ChangesNonLetter: return RowVerdict::ChangesNonLetter;
   }

@@ -30,7 +30,7 @@ ReasonTexts VerdictTexts(RowVerdict v) {
               "or is longer than a name may be"};
     case RowVerdict::Undecodable:
       return {"原名含无法解码的字节，此项不会改名",
-              "the name on disk is not valid UTF-8; this row is never renamed"};
+              "the name on disk is neither UTF-8 nor GBK; this row is never renamed"};
     case RowVerdict::Hidden:
       return {"新名以“.”开头，改名后成为隐藏项",
               "the new name starts with \".\": the entry becomes hidden"};
@@ -94,6 +94,24 @@ Bytes VerdictReason(const QueueItem& row) {
 }
 Bytes RenameReason(RenameStatus s) { return Chinese(StatusTexts(s).chinese); }
 const char* RenameReasonEnglish(RenameStatus s) { return StatusTexts(s).english; }
+
+namespace {
+std::optional<Bytes> GbkReading(const QueueItem& row) {
+  if (row.Caution != NameCaution::AlsoReadsAsGbk || row.Verdict != RowVerdict::Unchanged) return std::nullopt;
+  const auto native = GbToNative(row.OriginalName);
+  return native ? GbReadingOfCloseCall(*native) : std::nullopt;
+}
+}  // namespace
+
+Bytes CautionNote(const QueueItem& row) {
+  const auto reading = GbkReading(row);
+  return reading ? GbText("名称也可按 GBK 读作：") + *reading : Bytes();
+}
+
+std::string RowNoteEnglish(const QueueItem& row) {
+  const auto reading = GbkReading(row);
+  return reading ? "the name also reads in GBK as: " + GbToUtf8Lossy(*reading) : std::string();
+}
 
 Bytes ResultText(RowResult r) {
   switch (r) {

@@ -31,7 +31,7 @@ namespace ulmaro {
 //                  "the new name is invalid: empty, \".\" or \"..\", holds \"/\",
 //                   cannot be converted, or is longer than a name may be"
 //   Undecodable    "原名含无法解码的字节，此项不会改名"
-//                  "the name on disk is not valid UTF-8; this row is never renamed"
+//                  "the name on disk is neither UTF-8 nor GBK; this row is never renamed"
 //   Hidden         "新名以“.”开头，改名后成为隐藏项"
 //                  "the new name starts with \".\": the entry becomes hidden"
 //   BlockedByOrder "新名是后面一项的原名，那一项须先改名，按队列顺序改名时此项会失败"
@@ -67,6 +67,13 @@ Bytes VerdictReason(const QueueItem& row);
 //   Failed           "其他错误" / "other error"
 Bytes RenameReason(RenameStatus s);
 const char* RenameReasonEnglish(RenameStatus s);
+
+// A note on a row beside its verdict: for a name kept as it is that reads
+// as Chinese in GBK too (NameCaution::AlsoReadsAsGbk, an Unchanged row),
+// "名称也可按 GBK 读作：" and that reading (GB18030), or in English "the name
+// also reads in GBK as: " and that reading (UTF-8). Empty otherwise.
+Bytes CautionNote(const QueueItem& row);
+std::string RowNoteEnglish(const QueueItem& row);
 
 // 成功 for Succeeded, 失败 for Failed, empty for None: the 结果 column.
 Bytes ResultText(RowResult r);

@@ -26,6 +26,7 @@
 #include "TempDir.h"
 #include <unistd.h>
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "app/NativeText.h"
 #include "app/TemplatePage.h"
 #include "app/Unit1.h"
@@ -378,6 +379,36 @@ class MainWindowTest : public QObject {
              ShownNative(*dir_ / "a-rather-long-file-name-that-the-column-cannot-hold.txt"));
     QCOMPARE(Cell(w, 0, QueueModel::PathColumn, Qt::ToolTipRole).toString(),
              QString::fromStdString(dir_->path()));
+  }
+
+  void gbkNamesAreQueuedShownDecodedAndRepaired() {
+    TForm1& w = Window({});
+    const std::string gbk = "\xd6\xd0\xce\xc4.txt";  // 中文.txt written under GBK
+    dir_->WriteFile(gbk, "x");
+    w.RefreshBrowser();
+    QVERIFY(Shown(w).contains(QStringLiteral("中文.txt")));
+
+    // Given on the command line: its bytes reach the queue as they are.
+    const StartPlan plan = PlanStart({dir_->path() + "/./" + gbk, dir_->path() + "/missing"}, SystemFileSystem());
+    QCOMPARE(plan.queued.size(), std::size_t(1));
+    QCOMPARE(plan.queued[0], *dir_ / gbk);
+    QCOMPARE(plan.start, dir_->native());
+    QCOMPARE(plan.missing.size(), std::size_t(1));
+    QCOMPARE(w.QueuePaths(plan.queued), std::size_t(1));
+    QCOMPARE(Column(w, 0), (QStringList{QStringLiteral("中文.txt [GBK]")}));
+    QVERIFY(Cell(w, 0, QueueModel::OriginalColumn, Qt::ToolTipRole).toString().endsWith(QStringLiteral("GBK 编码的名称")));
+
+    // Dropped from a file manager: the URL escapes its bytes.
+    QMimeData files;
+    files.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(dir_->path()) + "/%D6%D0%CE%C4.txt")});
+    QVERIFY(DropOnQueue(w, &files));
+    QCOMPARE(Column(w, 0).size(), 2);
+    QCOMPARE(Column(w, 0)[1], QStringLiteral("中文.txt [GBK]"));
+
+    // The same entry twice: the first row repairs it, the second repeats it.
+    PreviewConversion(w.queue().RowsToRewrite(), {Conversion::GbkToUtf8, {}, {}}, SystemFileSystem());
+    QCOMPARE(w.queue().rows()[0].Verdict, RowVerdict::Ready);
+    QCOMPARE(w.queue().rows()[1].Verdict, RowVerdict::Duplicate);
   }
 
   void pathsGivenOrDroppedAreQueued() {
