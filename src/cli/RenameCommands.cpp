@@ -8,6 +8,7 @@
 #include "cli/JournaledRun.h"
 #include "cli/Output.h"
 #include "pages/NameRules.h"
+#include "text/Codec.h"
 #include "text/IntegerText.h"
 #include "verdict/Judge.h"
 #include "verdict/JudgeRows.h"
@@ -17,18 +18,27 @@ namespace ulmaro {
 
 namespace {
 
+// What a preview tells besides the rows' names and verdicts.
+struct PreviewNotes {
+  // An error in a typed text that is not about usage (a pattern that does
+  // not compile): printed alone, exit 2.
+  std::string error;
+  // Rows whose matching took too many steps: they keep their names.
+  std::vector<std::size_t> stoppedRows;
+};
+
 // Reads a name rule's options and runs its one preview call. Returns a
 // usage problem, or "" when the rows hold their new names and verdicts.
 // `judging` as the rule calls take it: null judges every row.
 using NameRulePreview = std::string (*)(const Options& o, RenameQueue& rows,
                                         const DirectoryTest& isDirectory, FileSystem& fs,
-                                        JudgeScope* judging);
+                                        JudgeScope* judging, PreviewNotes& notes);
 
 std::string Replace(const Options& o, RenameQueue& rows, const DirectoryTest& isDirectory,
-                    FileSystem& fs, JudgeScope* judging) {
+                    FileSystem& fs, JudgeScope* judging, PreviewNotes& notes) {
   std::string problem;
   if (o.has("extension")) {
-    if (o.has("find") || o.has("with") || o.has("all") || o.has("ignore-case"))
+    if (o.has("find") || o.has("with") || o.has("all") || o.has("ignore-case") || o.has("regex"))
       return "--extension goes alone";
     const ExtensionOptions x{TextOption(o, "extension", problem)};
     if (problem.empty()) PreviewExtension(rows, x, fs, judging);
@@ -37,12 +47,24 @@ std::string Replace(const Options& o, RenameQueue& rows, const DirectoryTest& is
   if (!o.has("find") || !o.has("with")) return "replace needs --find and --with";
   const ReplaceOptions x{TextOption(o, "find", problem), TextOption(o, "with", problem),
                          o.has("ignore-case"), o.has("all")};
-  if (problem.empty()) PreviewReplace(rows, x, isDirectory, fs, judging);
+  if (!problem.empty()) return problem;
+  if (!o.has("regex")) {
+    PreviewReplace(rows, x, isDirectory, fs, judging);
+    return problem;
+  }
+  RegexPreview p = PreviewRegexReplace(rows, x, isDirectory, fs, judging);
+  if (p.error) {
+    notes.error = "正则表达式有误（第 " + std::to_string(p.error->offset + 1) + " 个字符处）：" +
+                  GbToUtf8Lossy(p.error->message);
+  } else if (!p.problem.empty()) {
+    notes.error = "--with: " + GbToUtf8Lossy(p.problem);
+  }
+  notes.stoppedRows = std::move(p.stoppedRows);
   return problem;
 }
 
 std::string Insert(const Options& o, RenameQueue& rows, const DirectoryTest&, FileSystem& fs,
-                   JudgeScope* judging) {
+                   JudgeScope* judging, PreviewNotes&) {
   std::string problem;
   if (!o.has("text") || o.has("at") == o.has("append"))
     return "insert needs --text and one of --at or --append";
@@ -53,7 +75,7 @@ std::string Insert(const Options& o, RenameQueue& rows, const DirectoryTest&, Fi
 }
 
 std::string Delete(const Options& o, RenameQueue& rows, const DirectoryTest&, FileSystem& fs,
-                   JudgeScope*) {
+                   JudgeScope*, PreviewNotes&) {
   std::string problem;
   if (!o.has("count") || o.has("at") == o.has("from-end"))
     return "delete needs --count and one of --at or --from-end";
@@ -68,7 +90,7 @@ std::string Delete(const Options& o, RenameQueue& rows, const DirectoryTest&, Fi
 constexpr std::pair<std::int32_t, std::int32_t> kWidths{1, 999999};
 
 std::string Number(const Options& o, RenameQueue& rows, const DirectoryTest&, FileSystem& fs,
-                   JudgeScope* judging) {
+                   JudgeScope* judging, PreviewNotes&) {
   std::string problem;
   if (o.has("lower") && !o.has("letters")) return "--lower needs --letters";
   NumberingOptions x;
@@ -98,8 +120,9 @@ std::string Number(const Options& o, RenameQueue& rows, const DirectoryTest&, Fi
 }
 
 std::string Convert(const Options& o, RenameQueue& rows, const DirectoryTest&, FileSystem& fs,
-                    JudgeScope* judging) {
-  static const std::map<std::string_view, Conversion> modes = {
+                    JudgeScope* judging, PreviewNotes&) {
+  static const std::map<std::string_view, Conversion> modes = [] {
+    std::map<std::string_view, Conversion> m = {
       {"digits-to-chinese", Conversion::DigitsToChinese},
       {"chinese-to-digits", Conversion::ChineseToDigits},
       {"pinyin", Conversion::Pinyin},
@@ -109,12 +132,19 @@ std::string Convert(const Options& o, RenameQueue& rows, const DirectoryTest&, F
       {"alternate", Conversion::Alternate},
       {"swap", Conversion::Swap},
       {"upper-words", Conversion::UpperWords}};
+    for (const ConversionLabel& c : kChineseTextConversions) m.emplace(c.cliWord, c.conversion);
+    return m;
+  }();
   const auto it = modes.find(o.mode);
   if (it == modes.end()) return "unknown convert mode: " + std::string(o.mode);
   if (o.has("separator") && it->second != Conversion::UpperWords)
     return "--separator goes with upper-words";
+  for (const char* pinyinOnly : {"words", "initials"})
+    if (o.has(pinyinOnly) && it->second != Conversion::Pinyin)
+      return std::string("--") + pinyinOnly + " goes with pinyin";
   std::string problem;
-  const ConversionOptions x{it->second, TextOption(o, "separator", problem), {}};
+  const ConversionOptions x{it->second, TextOption(o, "separator", problem),
+                            PinyinReading{o.has("words"), o.has("initials")}};
   if (problem.empty()) PreviewConversion(rows, x, fs, judging);
   return problem;
 }
@@ -138,8 +168,9 @@ int RunNameRule(const Options& o, PathRows& paths, FileSystem& fs, std::ostream&
   // file; only replace tells directories apart, and it makes them again
   // below should there be any.
   JudgeScope none = JudgeScope::Nothing();
-  const bool early = o.has("apply") && paths.ReadingAhead();
+  const bool early = o.has("apply") && paths.ReadingAhead() && !paths.KindsFound();
   std::string problem;
+  PreviewNotes notes;
   std::size_t missing;
   if (early) {
     std::future<std::size_t> found;
@@ -148,7 +179,7 @@ int RunNameRule(const Options& o, PathRows& paths, FileSystem& fs, std::ostream&
     } catch (const std::system_error&) {
       // No thread to spare: one after the other.
     }
-    problem = preview(o, paths.rows, [](std::size_t) { return false; }, fs, &none);
+    problem = preview(o, paths.rows, [](std::size_t) { return false; }, fs, &none, notes);
     missing = found.valid() ? found.get() : paths.FindKinds();
   } else {
     missing = paths.FindKinds();
@@ -158,9 +189,20 @@ int RunNameRule(const Options& o, PathRows& paths, FileSystem& fs, std::ostream&
   const bool directoriesDiffer = preview == Replace && !o.has("extension") && paths.anyDirectory;
   if (!early || directoriesDiffer)
     problem = preview(o, paths.rows, [&](std::size_t i) { return paths.entries[i].isDirectory; }, fs,
-                      o.has("apply") ? &none : nullptr);
+                      o.has("apply") ? &none : nullptr, notes);
   if (!problem.empty()) return BadUsage(err, problem);
-  return ShowOrRename(o, paths, fs, out, err);
+  if (!notes.error.empty()) {
+    err << "ulmaro-rename: " << notes.error << "\n";
+    return 2;
+  }
+  // Rows the pattern gave up on keep their names: said before the run, and
+  // the run as a whole did not do what was asked.
+  const auto stopped = Utf8ToGb("正则表达式过于复杂，超出匹配上限，保留原名");
+  for (const std::size_t i : notes.stoppedRows)
+    PrintReason(err, EscapeNative(paths.entries[i].name()), paths.rows[i].NewName, stopped.value_or(Bytes()),
+                "the pattern took too many steps on this name; it keeps its name");
+  const int status = ShowOrRename(o, paths, fs, out, err);
+  return notes.stoppedRows.empty() || status != 0 ? status : 1;
 }
 
 int ShowOrRename(const Options& o, PathRows& paths, FileSystem& fs, std::ostream& out, std::ostream& err) {

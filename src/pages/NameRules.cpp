@@ -190,11 +190,15 @@ RegexPreview PreviewRegexReplace(RenameQueue& queue, const ReplaceOptions& o,
         // Only a name with an extension needs to know whether it is a directory.
         const bool directory = StemLength(r.OriginalName) != r.OriginalName.size() && isDirectory(i);
         RegexResult result = replacer.Apply(r.OriginalName, directory);
-        if (result.status == RegexStatus::MatchLimit) ++p.stopped;
+        if (result.status == RegexStatus::MatchLimit) {
+          ++p.stopped;
+          p.stoppedRows.push_back(i);
+        }
         if (result.status == RegexStatus::BadReplacement && p.problem.empty()) p.problem = result.message;
         r.NewName = std::move(result.name);
       },
       fs, judging);
+  std::sort(p.stoppedRows.begin(), p.stoppedRows.end());  // rows on screen are named first
   return p;
 }
 
