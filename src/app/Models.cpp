@@ -276,6 +276,11 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
 QVariant QueueModel::NewNameData(const QueueItem& r, int role) const {
   if (role == Qt::DisplayRole) return Shown(r.NewName);
   const bool failing = IsFailing(r.Verdict);
+  if (IsInfo(r.Verdict)) {  // no mark: the row runs as shown; its tooltip says how
+    if (role == Qt::ToolTipRole) return Shown(r.NewName) + QLatin1Char('\n') + Shown(VerdictReason(r.Verdict));
+    if (role == Qt::AccessibleDescriptionRole) return Shown(VerdictReason(r.Verdict));
+    return {};
+  }
   if (!failing && !IsWarning(r.Verdict))
     return role == Qt::ToolTipRole ? Shown(r.NewName) : QVariant();
   const MarkKind kind = failing ? kFailing : kWarning;

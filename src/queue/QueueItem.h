@@ -26,6 +26,10 @@ enum class RowVerdict : std::uint8_t {
   RepeatedSource,  // an earlier row renames the same old name (a rename by list)
   SplitsCharacter,   // warning: the rule's byte position falls inside a character
   ChangesNonLetter,  // warning: a byte-wise case change altered a character that is no letter
+  // Judged for a run in dependency order (JudgeOptions): the new name is
+  // freed by a later row of a chain or cycle, which goes first. Ready, with
+  // an info for the user.
+  ReadyInOrder,
 };
 
 // What the rule that wrote a row's NewName knows to be doubtful about it,

@@ -23,6 +23,8 @@ bool IsFailing(RowVerdict v) {
          v == RowVerdict::SourceMissing || v == RowVerdict::RepeatedSource;
 }
 
+bool IsInfo(RowVerdict v) { return v == RowVerdict::ReadyInOrder; }
+
 bool IsWarning(RowVerdict v) {
   return v == RowVerdict::Hidden || v == RowVerdict::SplitsCharacter ||
          v == RowVerdict::ChangesNonLetter;
@@ -236,6 +238,7 @@ void JudgeDependencies(const std::vector<Move>& moves, Table& targets, std::vect
                        const Held& heldOnDisk, const Ahead& goesAhead) {
   enum : std::uint8_t { kUnknown, kOnWalk, kGoes, kFails };
   std::vector<std::uint8_t> state(moves.size(), kUnknown);
+  std::vector<bool> inCycle(moves.size(), false);
   std::vector<std::uint32_t> walk;
   const auto moveOfRow = [&](std::uint32_t row) {
     return static_cast<std::uint32_t>(
@@ -251,7 +254,8 @@ void JudgeDependencies(const std::vector<Move>& moves, Table& targets, std::vect
         outcome = state[at];
         break;
       }
-      if (state[at] == kOnWalk) {  // a cycle
+      if (state[at] == kOnWalk) {  // a cycle: the walk from `at` on
+        for (auto w = std::find(walk.begin(), walk.end(), at); w != walk.end(); ++w) inCycle[*w] = true;
         outcome = kGoes;
         break;
       }
@@ -272,10 +276,17 @@ void JudgeDependencies(const std::vector<Move>& moves, Table& targets, std::vect
   }
   for (std::uint32_t i = 0; i < moves.size(); ++i) {
     const Move& m = moves[i];
-    if (targets[m.target].move != i)
+    const Target& t = targets[m.target];
+    if (t.move != i) {
       out[m.row] = RowVerdict::Duplicate;
-    else
-      out[m.row] = state[i] == kGoes ? goesAhead(m) : RowVerdict::Taken;
+      continue;
+    }
+    RowVerdict v = state[i] == kGoes ? goesAhead(m) : RowVerdict::Taken;
+    // Ready only because the run waits for a later row, or goes round a
+    // cycle: told as an information.
+    if (v == RowVerdict::Ready && (inCycle[i] || (t.firstOld != kNone && t.firstOld > m.row)))
+      v = RowVerdict::ReadyInOrder;
+    out[m.row] = v;
   }
 }
 

@@ -70,6 +70,8 @@ bool IsFailing(RowVerdict v);
 // Hidden, SplitsCharacter and ChangesNonLetter: the row may run, but the
 // user should look.
 bool IsWarning(RowVerdict v);
+// ReadyInOrder: the row runs; its reason is told as an information.
+bool IsInfo(RowVerdict v);
 
 struct VerdictCounts {
   std::size_t failing = 0;

@@ -48,6 +48,8 @@ ReasonTexts VerdictTexts(RowVerdict v) {
     case RowVerdict::ChangesNonLetter:
       return {"大小写转换按字节进行，会改变非字母字符",
               "the case change works on bytes and alters characters that are no letters"};
+    case RowVerdict::ReadyInOrder:
+      return {"将按依赖顺序改名", "renamed in dependency order: the row holding this name goes first"};
   }
   return {"", ""};
 }

@@ -16,7 +16,8 @@ namespace ulmaro {
 // RowVerdict and RowResult are declared in queue/QueueItem.h:
 //   RowVerdict: NotPreviewed, Unchanged, Ready, Taken, Duplicate, Invalid,
 //               Undecodable, Hidden, BlockedByOrder, SourceMissing,
-//               RepeatedSource, SplitsCharacter, ChangesNonLetter
+//               RepeatedSource, SplitsCharacter, ChangesNonLetter,
+//               ReadyInOrder
 //   RowResult:  None, Succeeded, Failed (+ QueueItem::Failure, a RenameStatus)
 
 
@@ -44,6 +45,8 @@ namespace ulmaro {
 //   ChangesNonLetter "大小写转换按字节进行，会改变非字母字符"
 //                    "the case change works on bytes and alters characters that
 //                     are no letters"
+//   ReadyInOrder   "将按依赖顺序改名" (an information)
+//                  "renamed in dependency order: the row holding this name goes first"
 Bytes VerdictReason(RowVerdict v);
 const char* VerdictReasonEnglish(RowVerdict v);
 

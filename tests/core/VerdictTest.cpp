@@ -386,11 +386,11 @@ TEST(PreviewAgreesWithTheRun, InDependencyOrderAChainGoesAheadInAnyOrder) {
     const char *from, *to;
     V ordered, dependent;
   } rows[] = {
-      {"00", "01", V::BlockedByOrder, V::Ready},  // the chain 00→01→02→03
-      {"01", "02", V::BlockedByOrder, V::Ready},
+      {"00", "01", V::BlockedByOrder, V::ReadyInOrder},  // the chain 00→01→02→03
+      {"01", "02", V::BlockedByOrder, V::ReadyInOrder},
       {"02", "03", V::Ready, V::Ready},
-      {"a", "b", V::BlockedByOrder, V::Ready},  // a swap
-      {"b", "a", V::Taken, V::Ready},
+      {"a", "b", V::BlockedByOrder, V::ReadyInOrder},  // a swap
+      {"b", "a", V::Taken, V::ReadyInOrder},
       {"p", "q", V::BlockedByOrder, V::Taken},  // ends on a name held on disk
       {"q", "held", V::Taken, V::Taken},
       {"x", "03", V::Duplicate, V::Duplicate},
