@@ -52,7 +52,7 @@ const std::vector<RuleSpec>& RuleTable() {
         {"all", false},
         {"regex", false},
         {"extension", true},
-        {"preset", true}},
+        {"preset", true}, {"reorder", false}},
        "  replace --find T --with T [--ignore-case] [--all] [--regex]\n"
        "                                                      替换 replace text before the extension\n"
        "  replace --extension T                               修改扩展名 give every name a new extension\n",
@@ -69,7 +69,7 @@ const std::vector<RuleSpec>& RuleTable() {
        "  --extension T  新扩展名 every name gets \".T\" (goes alone)\n",
        false},
       {"insert", nullptr,
-       {{"text", true}, {"at", true}, {"append", false}, {"preset", true}},
+       {{"text", true}, {"at", true}, {"append", false}, {"preset", true}, {"reorder", false}},
        "  insert --text T (--at N | --append)                 插入 insert at byte N or before the extension\n",
        "  --text T       要插入的文字 the text to insert\n"
        "  --at N         从第 N 个字节起插入 the text begins at byte N of the name before its\n"
@@ -77,7 +77,7 @@ const std::vector<RuleSpec>& RuleTable() {
        "  --append       插在扩展名前 insert just before the extension\n",
        true},
       {"delete", nullptr,
-       {{"count", true}, {"at", true}, {"from-end", false}, {"preset", true}},
+       {{"count", true}, {"at", true}, {"from-end", false}, {"preset", true}, {"reorder", false}},
        "  delete --count N (--at N | --from-end)              删除 delete N bytes at a position or before\n"
        "                                                      the extension\n",
        "  --count N      删除的字节数 how many bytes go\n"
@@ -94,7 +94,7 @@ const std::vector<RuleSpec>& RuleTable() {
         {"step", true},
         {"letters", false},
         {"lower", false},
-        {"preset", true}},
+        {"preset", true}, {"reorder", false}},
        "  number [--prefix T] [--suffix T] [--keep-name] [--start T] [--width N] [--step N]\n"
        "         [--letters [--lower]]                        编号 number from 0 (or A, a), width and step 1\n",
        "  --prefix T     编号前的文字 text before the number\n"
@@ -107,7 +107,7 @@ const std::vector<RuleSpec>& RuleTable() {
        "  --letters      用字母编号 number by letters A..Z, AA, ... (--lower: a..z)\n",
        false},
       {"convert", "MODE",
-       {{"separator", true}, {"words", false}, {"initials", false}, {"preset", true}},
+       {{"separator", true}, {"words", false}, {"initials", false}, {"preset", true}, {"reorder", false}},
        "  convert MODE [--separator C] [--words] [--initials] 转换 MODE: digits-to-chinese,\n"
        "                                                      chinese-to-digits, pinyin, upper, lower,\n"
        "                                                      upper-first, alternate, swap, upper-words,\n" +

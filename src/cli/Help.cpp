@@ -29,6 +29,12 @@ const char* const kPathOptions =
     "  --mask M       文件类型 the names --recursive takes, as the window's mask: \"*.jpg;*.png\",\n"
     "                 letter case ignored (default \"*.*\", every name)\n";
 
+const char* const kReorderOption =
+    "  --reorder      自动调整顺序 rename in the order the entries free each other's names, so\n"
+    "                 that shifts (1→2, 2→3), swaps and rotations go through; a cycle parks one\n"
+    "                 entry under a temporary name \".ulmaro-swap-...\" meanwhile; the rows\n"
+    "                 print when the run is done\n";
+
 const char* const kPresetOption =
     "  --preset NAME  方案 the options not typed come from the preset NAME the window saved\n"
     "                 (its page of this rule); options typed here win\n";
@@ -79,6 +85,7 @@ std::string GeneralHelp() {
   h +=
       "replace、insert、delete、number 和 convert 还接受 also take:\n";
   h += kPresetOption;
+  h += kReorderOption;
   h +=
       "  presets          列出保存的方案 lists the saved presets: \"名称 name<TAB>页面 pages\"\n"
       "方案保存在 Presets are kept in $XDG_CONFIG_HOME/ulmaro/presets.json (default\n"
@@ -109,7 +116,7 @@ std::string RuleHelp(const RuleSpec& r) {
   std::string h = std::string("用法 Usage: ulmaro-rename ") + r.name + " ...\n" + r.synopsis + "\n";
   h += r.help;
   for (const OptionSpec& spec : r.options)
-    if (std::string_view(spec.name) == "preset") h += kPresetOption;
+    if (std::string_view(spec.name) == "preset") h += std::string(kPresetOption) + kReorderOption;
   h += kPathOptions;
   h +=
       "  --apply        执行改名 rename (without it: preview only)\n"

@@ -8,6 +8,7 @@
 #include "cli/JournaledRun.h"
 #include "cli/Output.h"
 #include "pages/NameRules.h"
+#include "run/Reorder.h"
 #include "text/Codec.h"
 #include "text/IntegerText.h"
 #include "verdict/Judge.h"
@@ -187,10 +188,13 @@ int RunNameRule(const Options& o, PathRows& paths, FileSystem& fs, std::ostream&
   if (missing < o.paths.size()) return BadUsage(err, "not an entry: " + EscapeNative(o.paths[missing]));
   paths.ReleaseListing();
   const bool directoriesDiffer = preview == Replace && !o.has("extension") && paths.anyDirectory;
+  // A preview in dependency order judges once the names are all written.
+  const bool judgeLater = o.has("reorder") && !o.has("apply");
   if (!early || directoriesDiffer)
     problem = preview(o, paths.rows, [&](std::size_t i) { return paths.entries[i].isDirectory; }, fs,
-                      o.has("apply") ? &none : nullptr, notes);
+                      o.has("apply") || judgeLater ? &none : nullptr, notes);
   if (!problem.empty()) return BadUsage(err, problem);
+  if (judgeLater) JudgeQueue(paths.rows, fs, JudgeOptions{.inDependencyOrder = true});
   if (!notes.error.empty()) {
     err << "ulmaro-rename: " << notes.error << "\n";
     return 2;
@@ -226,6 +230,14 @@ int ShowOrRename(const Options& o, PathRows& paths, FileSystem& fs, std::ostream
   return RunJournaled(
       fs, RuleInWords(o), rows, shown,
       [&](const ProgressFn& rowDone, Journal& journal, const RowGate& beforeRow) {
+        if (o.has("reorder")) {
+          // Rows take their outcomes when the whole run is done, so they
+          // print then, in queue order; rows a stop left untried print nothing.
+          ExecutionReport report = ExecuteInDependencyOrder(rows, o.has("backup"), fs, {}, &journal, beforeRow);
+          for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].Result != RowResult::None) rowDone(i + 1, rows.size());
+          return report;
+        }
         return ExecuteQueue(rows, o.has("backup"), fs, rowDone, &journal, beforeRow,
                             // The identity read with the PATH (or its listing) spares the
                             // journal a second look; without one the journal looks itself.

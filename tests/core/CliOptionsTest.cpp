@@ -306,3 +306,26 @@ TEST(CliPresets, FillWhatIsNotTypedAndAreListed) {
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Contains(r.err, "no preset named \"无此方案\"")) << r.err;
 }
+
+TEST(CliReorder, ShiftsAndSwapsGoThroughInDependencyOrder) {
+  TempDir d;
+  for (const char* n : {"0.txt", "1.txt", "2.txt"}) d.WriteFile(n, n);
+  // Queue order: 0 → 1 waits for 1 → 2, which waits for 2 → 3.
+  CliRun r = Cli(d, {"number", "--start", "1", "0.txt", "1.txt", "2.txt"});
+  EXPECT_EQ(r.status, 1);
+  r = Cli(d, {"number", "--start", "1", "--reorder", "0.txt", "1.txt", "2.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const TempDir state;
+  const ScopedEnv env("XDG_STATE_HOME", state.path());
+  r = Cli(d, {"number", "--start", "1", "--reorder", "--apply", "0.txt", "1.txt", "2.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0.txt\t1.txt\t成功\n1.txt\t2.txt\t成功\n2.txt\t3.txt\t成功\n");
+  EXPECT_EQ(d.ReadFile("1.txt") + d.ReadFile("2.txt") + d.ReadFile("3.txt"), "0.txt1.txt2.txt");
+  // Sorted backwards, 3 and 1 swap names: a cycle.
+  r = Cli(d, {"number", "--start", "1", "--sort", "natural", "--reverse", "--reorder", "--apply", "1.txt",
+              "2.txt", "3.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(d.ReadFile("1.txt") + d.ReadFile("2.txt") + d.ReadFile("3.txt"), "2.txt1.txt0.txt");
+  EXPECT_TRUE(Contains(Cli(d, {"number", "--help"}).out, "--reorder"));
+}
