@@ -24,8 +24,9 @@ const char* const kPathOptions =
     "  --reverse      倒序 the other way round (entries without the key still last)\n"
     "  --recursive    含子目录 each PATH that is a directory gives way to the files below it\n"
     "                 (not the directory itself), folder by folder in natural order; links to\n"
-    "                 directories are not followed, folders that cannot be read are named on\n"
-    "                 stderr and the rest goes ahead\n"
+    "                 directories are not followed, a folder given twice (or inside another)\n"
+    "                 is walked once and its files take the place of the first folder PATH;\n"
+    "                 folders that cannot be read are named on stderr and the rest goes ahead\n"
     "  --mask M       文件类型 the names --recursive takes, as the window's mask: \"*.jpg;*.png\",\n"
     "                 letter case ignored (default \"*.*\", every name)\n";
 
@@ -87,6 +88,7 @@ std::string GeneralHelp() {
   h += kPresetOption;
   h += kReorderOption;
   h +=
+      "\n"
       "  presets          列出保存的方案 lists the saved presets: \"名称 name<TAB>页面 pages\"\n"
       "方案保存在 Presets are kept in $XDG_CONFIG_HOME/ulmaro/presets.json (default\n"
       "~/.config/ulmaro/presets.json), where the window saves them.\n"
