@@ -4,9 +4,13 @@
 //   figures MODE DIR
 // ours (the window, on the platform QT_QPA_PLATFORM names, offscreen if unset):
 //   preview-replace preview-number keystroke add-all execute move-block memory startup
+//   sort add-recursive
 // reference (plain loops, none of our code):
 //   ref-preview-replace ref-preview-number ref-add-all ref-execute ref-move-block ref-startup
+//   ref-sort ref-add-recursive
 #include <QAbstractTableModel>
+#include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,6 +22,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,6 +160,26 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     const long long rows = w.queue().rowCount();
     std::printf("%.1f\n", rows ? double(StatusBytes("VmHWM") - before) / double(rows) : 0.0);
     return 0;
+  } else if (mode == "sort") {
+    // 自然顺序 reversed, over the rows as the list gave them.
+    w.Button1->click();
+    w.SortReverseAction->setChecked(true);
+    Settled();
+    const auto t0 = Clock::now();
+    w.SortQueueBy(ulmaro::SortKey::Natural);
+    Painted();
+    seconds = Since(t0);
+    std::fprintf(stderr, "%d rows, first %s\n", w.queue().rowCount(),
+                 qPrintable(w.queue().data(w.queue().index(0, 0), Qt::DisplayRole).toString()));
+  } else if (mode == "add-recursive") {
+    // 全选 with 含子目录: every folder shown, with everything below it.
+    w.SubfoldersCheck->setChecked(true);
+    Settled();
+    const auto t0 = Clock::now();
+    w.Button1->click();
+    Painted();
+    seconds = Since(t0);
+    std::fprintf(stderr, "%d rows\n", w.queue().rowCount());
   } else if (mode == "move-block") {
     // 移顶 then 上移, each on rows 1..n-1 selected.
     w.Button1->click();
@@ -220,13 +248,67 @@ class PlainModel : public QAbstractTableModel {
   const std::vector<PlainRow>& rows_;
 };
 
+// ICU's keys for numeric collation, as a natural order compares names.
+class CollationKeys {
+ public:
+  CollationKeys() {
+    UErrorCode status = U_ZERO_ERROR;
+    collator_ = ucol_open("zh", &status);
+    ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+  }
+  ~CollationKeys() { ucol_close(collator_); }
+  std::vector<std::string> Of(const std::vector<PlainRow>& rows) const {
+    std::vector<std::string> keys(rows.size());
+    UChar buf[1024];
+    std::uint8_t key[4096];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      int32_t len = 0;
+      UErrorCode e = U_ZERO_ERROR;
+      u_strFromUTF8(buf, 1024, &len, rows[i].name.data(), static_cast<int32_t>(rows[i].name.size()), &e);
+      const int32_t n = ucol_getSortKey(collator_, buf, len, key, sizeof key);
+      keys[i].assign(reinterpret_cast<const char*>(key), static_cast<std::size_t>(n > 0 ? n - 1 : 0));
+    }
+    return keys;
+  }
+  // The rows stably sorted by their keys (then their bytes), reversed or not.
+  void Sort(std::vector<PlainRow>& rows, bool reverse) const {
+    const std::vector<std::string> keys = Of(rows);
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      int c = keys[a].compare(keys[b]);
+      if (c == 0) c = rows[a].name.compare(rows[b].name);
+      return reverse ? c > 0 : c < 0;
+    });
+    std::vector<PlainRow> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
+  }
+
+ private:
+  UCollator* collator_ = nullptr;
+};
+
+std::vector<std::string>* walked;
+int Collect(const char* path, const struct stat* st, int type, FTW*) {
+  if (type == FTW_F && S_ISREG(st->st_mode)) walked->emplace_back(path);
+  return 0;
+}
+
 int Reference(const std::string& mode, const std::string& dir, int argc, char** argv) {
   std::vector<std::string> names = Names(dir);
   std::vector<PlainRow> rows;
   for (const auto& n : names) rows.push_back({n, n, dir, {}, true});
   if (!rows.empty()) rows[0].selected = false;
   // The previews are shown: their floor includes the repaint of a view.
-  const bool shown = mode == "ref-preview-replace" || mode == "ref-preview-number";
+  const bool shown = mode == "ref-preview-replace" || mode == "ref-preview-number" || mode == "ref-sort";
+  std::optional<CollationKeys> collation;
+  if (mode == "ref-sort") {
+    // The rows in natural order, as the window's list gives them.
+    collation.emplace();
+    collation->Sort(rows, false);
+  }
   if (shown && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::optional<QApplication> app;
   std::optional<PlainModel> model;
@@ -275,6 +357,15 @@ int Reference(const std::string& mode, const std::string& dir, int argc, char** 
     }
     ::close(dfd);
     sink += ListAndStat(dir);
+  } else if (mode == "ref-sort") {
+    collation->Sort(rows, true);
+    emit model->layoutChanged();
+  } else if (mode == "ref-add-recursive") {
+    // Every file below the folders shown, each stat'ed once, its path kept.
+    std::vector<std::string> paths;
+    walked = &paths;
+    ::nftw(dir.c_str(), Collect, 64, FTW_PHYS);
+    sink += paths.size();
   } else if (mode == "ref-move-block") {
     // 移顶: the selected rows first, in order; then 上移 of the same block
     // from row 1: one row down past it.

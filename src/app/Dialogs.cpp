@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -123,4 +124,13 @@ std::optional<std::string> QtDialogs::ChooseRun(QWidget* parent,
                 dialog.fontMetrics().height() * 24);
   if (dialog.exec() != QDialog::Accepted || list->selectedItems().isEmpty()) return std::nullopt;
   return list->selectedItems().front()->data(0, Qt::UserRole).toString().toStdString();
+}
+
+std::optional<QString> QtDialogs::AskText(QWidget* parent, const QString& question,
+                                          const QString& initial) {
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(parent, ApplicationTitle(), question, QLineEdit::Normal, initial, &ok);
+  if (!ok) return std::nullopt;
+  return text;
 }

@@ -35,6 +35,15 @@ class Dialogs {
     (void)runs;
     return std::nullopt;
   }
+  // A one-line text asked for (a preset's name): the text typed, or nullopt
+  // when cancelled.
+  virtual std::optional<QString> AskText(QWidget* parent, const QString& question,
+                                         const QString& initial) {
+    (void)parent;
+    (void)question;
+    (void)initial;
+    return std::nullopt;
+  }
 };
 
 // The real ones.
@@ -50,6 +59,8 @@ class QtDialogs : public Dialogs {
   void OpenUrl(const QUrl& url) override;
   std::optional<std::string> ChooseRun(QWidget* parent,
                                        const std::vector<ulmaro::RunSummary>& runs) override;
+  std::optional<QString> AskText(QWidget* parent, const QString& question,
+                                 const QString& initial) override;
 };
 
 // How a run of the journal ended, for the list of runs: 完成, 已停止, ...,

@@ -140,7 +140,7 @@ void QueueModel::FinishJudging() {
   if (!pending_) return;
   pending_ = false;
   idle_->stop();
-  JudgeQueue(rows_, fs_);
+  JudgeQueue(rows_, fs_, judgeOptions_);
 }
 
 RenameQueue& QueueModel::RowsForRun() {
@@ -162,7 +162,7 @@ void QueueModel::NamesRewritten(const JudgeScope& judging) {
     pending_ = some->size() < rows_.size();
     if (pending_) idle_->start();
   } else {
-    JudgeQueue(rows_, fs_);
+    JudgeQueue(rows_, fs_, judgeOptions_);
   }
   RowsChanged();
 }

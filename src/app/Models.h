@@ -109,6 +109,28 @@ class VectorTableModel : public QAbstractTableModel {
     endResetModel();
   }
 
+  // Puts the rows in a new order as one layout change: `sort(rows)` orders
+  // them and returns the order applied (row i now is the row that was at
+  // order[i]). Selections and the current row follow their rows.
+  template <typename Sort>
+  std::vector<std::size_t> Reorder(Sort&& sort) {
+    Settle();
+    emit this->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<std::size_t> order = sort(rows_);
+    std::vector<int> now(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) now[order[i]] = static_cast<int>(i);
+    const QModelIndexList before = this->persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& p : before) {
+      const auto row = static_cast<std::size_t>(p.row());
+      after << (row < now.size() ? this->index(now[row], p.column()) : p);
+    }
+    this->changePersistentIndexList(before, after);
+    emit this->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return order;
+  }
+
   // The rows changed in place (new names, results, order): one signal.
   void RowsChanged() {
     if (!rows_.empty()) emit this->dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
@@ -154,6 +176,8 @@ class QueueModel : public VectorTableModel<ulmaro::QueueItem> {
   void NamesRewritten(const ulmaro::JudgeScope& judging);
   // Judges the rows not judged yet.
   void FinishJudging();
+  // How the whole queue is judged (in dependency order when 自动调整顺序 is ticked).
+  void SetJudgeOptions(const ulmaro::JudgeOptions& options) { judgeOptions_ = options; }
   // The rows for a run that replaces every verdict with a result: verdicts
   // not judged yet are left so.
   ulmaro::RenameQueue& RowsForRun();
@@ -168,6 +192,7 @@ class QueueModel : public VectorTableModel<ulmaro::QueueItem> {
   QVariant NewNameData(const ulmaro::QueueItem& r, int role) const;
   QVariant ResultData(const ulmaro::QueueItem& r, int role) const;
   ulmaro::FileSystem& fs_;
+  ulmaro::JudgeOptions judgeOptions_;
   // Rows outside [judgedFirst_, + judgedCount_) hold the verdicts of older names.
   bool pending_ = false;
   int judgedFirst_ = 0, judgedCount_ = 0;

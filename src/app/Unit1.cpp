@@ -28,6 +28,7 @@
 #include "pages/ListExecution.h"
 #include "queue/Browser.h"
 #include "run/Execution.h"
+#include "run/Reorder.h"
 #include "pages/ListFiles.h"
 #include "run/Undo.h"
 #include "text/IntegerText.h"
@@ -138,6 +139,7 @@ void TForm1::Button12Click() { close(); }
 void TForm1::closeEvent(QCloseEvent* e) {
   // Closing the main window ends the program, the About box included.
   if (AboutBox) AboutBox->hide();
+  SaveLastUsed();
   QMainWindow::closeEvent(e);
 }
 
@@ -160,6 +162,7 @@ QString TForm1::FileMask() const { return browser_->FileMask(); }
 QStringList TForm1::MaskHistory() const { return browser_->MaskHistory(); }
 
 void TForm1::AddEntries(bool selectedOnly) {
+  if (SubfoldersCheck->isChecked()) return AddEntriesBelow(selectedOnly);
   std::vector<QueueItem> rows = browser_->QueueRows(selectedOnly);
   if (!rows.empty()) SetStatus(Shown(texts::Processing()));
   queueModel_->Append(std::move(rows));
@@ -169,7 +172,9 @@ void TForm1::AddEntries(bool selectedOnly) {
 
 JudgeScope TForm1::ScopeOnScreen() const {
   const auto [first, count] = ListView1->RowsNearScreen();
-  return JudgeScope::Rows(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+  JudgeScope scope = JudgeScope::Rows(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+  scope.options.inDependencyOrder = ReorderEnabled();
+  return scope;
 }
 
 void TForm1::Rejudge() {
@@ -177,18 +182,23 @@ void TForm1::Rejudge() {
   const bool previewed = std::any_of(rows.begin(), rows.end(), [](const QueueItem& r) {
     return r.Verdict != RowVerdict::NotPreviewed;
   });
-  if (previewed) JudgeQueue(rows, fs_);
+  if (previewed) JudgeQueue(rows, fs_, JudgeOptions{ReorderEnabled()});
 }
 
 std::size_t TForm1::QueuePaths(const std::vector<NativePath>& paths) {
   if (paths.empty()) return 0;
   std::vector<QueueItem> rows;
+  std::vector<NativePath> folders;  // with 含子目录: walked below
   for (const NativePath& given : paths) {
     std::string_view p = given.view();
     while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
     const NativePath trimmed(p);
     if (p.empty() || p == "/" || !fs_.Exists(trimmed)) continue;
     const NativePath path = p.front() == '/' ? trimmed : JoinPath(fs_.CurrentDirectory(), trimmed);
+    if (SubfoldersCheck->isChecked() && fs_.IsDirectory(path)) {
+      folders.push_back(path);
+      continue;
+    }
     const std::string_view full = path.view();
     const std::size_t slash = full.rfind('/');
     QueueItem row;
@@ -197,6 +207,10 @@ std::size_t TForm1::QueuePaths(const std::vector<NativePath>& paths) {
     row.OriginalName = NativeToGbMarked(NativeView(full.substr(slash + 1)), nameExact);
     row.Undecodable = !dirExact || !nameExact;
     rows.push_back(std::move(row));
+  }
+  if (!folders.empty()) {
+    std::vector<QueueItem> below = RowsBelow(folders);
+    rows.insert(rows.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
   }
   const std::size_t added = rows.size();
   queueModel_->Append(std::move(rows));
@@ -302,7 +316,10 @@ void TForm1::Button15Click() {
   const auto journal = BeginJournal(RuleInWords(sender()));
   if (!journal) return;
   RenameQueue& rows = queueModel_->RowsForRun();
-  const auto report = ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus(), journal.get());
+  const auto report = ReorderEnabled()
+                           ? ExecuteInDependencyOrder(rows, CheckBox1->isChecked(), fs_, ProgressToStatus(),
+                                                      journal.get())
+                           : ExecuteQueue(rows, CheckBox1->isChecked(), fs_, ProgressToStatus(), journal.get());
   FinishJournal(*journal);
   queueModel_->RowsChanged();
   ShowReport(report, rows);
@@ -413,6 +430,7 @@ void TForm1::UndoIntoRows(const std::string& runId, const QString& alreadyUndone
 // ---- Replace, insert and delete rules ----
 
 void TForm1::LabeledEdit4Change() {
+  lastPreview_ = &TForm1::LabeledEdit4Change;
   RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   const bool extension = CheckBox19->isChecked();
@@ -446,6 +464,7 @@ void TForm1::LabeledEdit4Change() {
 }
 
 void TForm1::LabeledEdit6Change() {
+  lastPreview_ = &TForm1::LabeledEdit6Change;
   RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   const bool append = CheckBox7->isChecked();
@@ -456,6 +475,7 @@ void TForm1::LabeledEdit6Change() {
 }
 
 void TForm1::SpinEdit4Change() {
+  lastPreview_ = &TForm1::SpinEdit4Change;
   RenameQueue& rows = queueModel_->rows();
   if (rows.empty()) return;
   const bool fromEnd = CheckBox8->isChecked();
@@ -484,6 +504,7 @@ std::optional<NumberingOptions> TForm1::NumberingFromControls() const {
   o.prefix = Typed(LabeledEdit1->text());
   o.suffix = Typed(LabeledEdit2->text());
   o.lowerLetters = CheckBox3->isChecked();
+  o.perDirectory = PerDirectoryCheck->isChecked();
   return o;
 }
 
@@ -495,6 +516,7 @@ void TForm1::CheckStartText(const NumberingOptions& o) const {
 }
 
 void TForm1::LabeledEdit1Change() {
+  lastPreview_ = &TForm1::LabeledEdit1Change;
   RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   LabeledEdit2->setEnabled(!CheckBox2->isChecked());
@@ -531,6 +553,7 @@ void TForm1::CheckBox3Click() {
 // ---- Conversions ----
 
 void TForm1::RadioButton3Click() {
+  lastPreview_ = &TForm1::RadioButton3Click;
   RenameQueue& rows = queueModel_->RowsToRewrite();
   if (rows.empty()) return;
   CheckBox4->setEnabled(RadioButton11->isChecked());
@@ -618,6 +641,7 @@ bool TForm1::PreviewExtractNames() {
 
 void TForm1::ContentPageChange() {
   if (!RadioButton16->isChecked() || queueModel_->rows().empty()) return;
+  lastPreview_ = &TForm1::ContentPageChange;
   PreviewExtractNames();
 }
 

@@ -16,6 +16,8 @@
 #include "platform/FileSystem.h"
 #include "run/Execution.h"
 #include "queue/BlockMoves.h"
+#include "queue/QueueSort.h"
+#include "presets/Presets.h"
 #include "run/Execution.h"
 #include "pages/ContentPreview.h"
 #include "pages/ListRename.h"
@@ -31,6 +33,8 @@ class QLabel;
 class QListView;
 class QListWidget;
 class QListWidgetItem;
+class QAction;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -125,6 +129,30 @@ class TForm1 : public QMainWindow {
 
   TAboutBox* AboutBox = nullptr;
 
+  // --- order of the queue, folders, presets (QueueOrder.cpp) ---
+  QPushButton* SortButton;       // 排序, with a menu of the keys
+  QMenu* SortMenu;
+  QAction* SortReverseAction;    // 倒序
+  QCheckBox* SubfoldersCheck;    // 含子目录: folders are added with the files below them
+  QCheckBox* ReorderCheck;       // 自动调整顺序
+  QCheckBox* PerDirectoryCheck;  // 计数按目录重新开始 (page 2)
+  QPushButton* PresetButton;     // 方案 ▾, at the corner of the pages
+  QMenu* PresetMenu;
+  QMenu* LoadPresetMenu;
+  QMenu* RemovePresetMenu;
+  // Sorts the queue by `key` (倒序 as ticked) and previews the rule in use
+  // again, as its names may depend on the order.
+  void SortQueueBy(ulmaro::SortKey key);
+  // Whether a run renames in the order the renames depend on.
+  bool ReorderEnabled() const;
+  // Asks a name and saves every page's settings under it.
+  void SavePresetClick();
+  void LoadPreset(const std::string& name);
+  void RemovePreset(const std::string& name);
+  // The settings of the pages as the controls show them, and back.
+  ulmaro::PresetSettings SettingsFromControls() const;
+  void ApplySettings(const ulmaro::PresetSettings& settings);
+
   // --- handlers ---
   void FormActivate();
   void TabbedNotebook1Change(int newPage);
@@ -216,6 +244,8 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildUpperArea(QWidget* area);
+  // Shrinks the window to the screen it opens on; the pages scroll then.
+  void FitToScreen();
   QWidget* BuildPage0();
   QWidget* BuildPage1();
   QWidget* BuildPage2();
@@ -257,6 +287,25 @@ class TForm1 : public QMainWindow {
   // What the clicked 执行 button runs, in words, for the journal.
   QString RuleInWords(const QObject* button) const;
   void UpdateUndoButton();
+  // ---- order, folders, presets (QueueOrder.cpp) ----
+  QWidget* BuildPresetButton(QWidget* parent);
+  void BuildSortMenu();
+  void ConnectOrderHandlers();
+  // Runs the rule that previewed last again, or judges the rows again.
+  void PreviewAgain();
+  // Queues the selected entries of the file list, the folders among them
+  // with the files below them that match the mask; or, for all, the files
+  // of the folder shown and of every folder below it that match the mask.
+  void AddEntriesBelow(bool selectedOnly);
+  // Rows for the files below `folders`; the folders left out are named in one message.
+  std::vector<ulmaro::QueueItem> RowsBelow(const std::vector<ulmaro::NativePath>& folders);
+  void FillPresetMenus();
+  void RestoreLastUsed();
+  void SaveLastUsed();
+  void (TForm1::*lastPreview_)() = nullptr;  // the handler that previewed last
+  std::unique_ptr<ulmaro::PresetStore> presets_;
+  std::string presetProblemShown_;  // a damaged presets file is told once
+  void ShowPresetProblem();
 
   ulmaro::FileSystem& fs_;
   Dialogs& dialogs_;

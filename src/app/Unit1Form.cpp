@@ -31,6 +31,8 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -218,6 +220,7 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
   TabbedNotebook1->addTab(BuildPage1(), QStringLiteral("列表替换"));
   TabbedNotebook1->addTab(BuildPage2(), QStringLiteral("文件编号"));
   TabbedNotebook1->addTab(BuildPage3(), QStringLiteral("内容操作"));
+  TabbedNotebook1->setCornerWidget(BuildPresetButton(TabbedNotebook1), Qt::TopRightCorner);
   TabbedNotebook1->setFixedHeight(
       std::max(Scaled(this, 289), TabbedNotebook1->minimumSizeHint().height()));
   // Seven buttons read "执行"; a screen reader says which run each starts.
@@ -228,6 +231,30 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
   for (const auto& [button, name] : runs) button->setAccessibleName(QString::fromUtf8(name));
   UpDown1->upButton()->setAccessibleName(QStringLiteral("增大起始编号"));
   UpDown1->downButton()->setAccessibleName(QStringLiteral("减小起始编号"));
+  // Each page scrolls inside the notebook when the screen is too small for
+  // the window at the desktop's font and scale.
+  const int shownPage = TabbedNotebook1->currentIndex();
+  for (int i = 0; i < TabbedNotebook1->count(); ++i) {
+    QWidget* page = TabbedNotebook1->widget(i);
+    const QString title = TabbedNotebook1->tabText(i);
+    TabbedNotebook1->removeTab(i);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(page->objectName().isEmpty() ? QStringLiteral("PageScroll%1").arg(i)
+                                                       : page->objectName() + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    TabbedNotebook1->insertTab(i, scroll, title);
+  }
+  TabbedNotebook1->setCurrentIndex(shownPage);
+  if (const QScreen* s = screen()) {
+    // The pages' own height where the screen has room, else what is left
+    // beside the lists above (at least a few rows of controls).
+    const int room = s->availableGeometry().height() - Scaled(this, 32) - upper->minimumSizeHint().height() -
+                     2 * fontMetrics().height();
+    if (room < TabbedNotebook1->maximumHeight())
+      TabbedNotebook1->setFixedHeight(std::max(Scaled(this, 120), room));
+  }
   column->addWidget(TabbedNotebook1);
   setCentralWidget(central);
 
@@ -243,9 +270,39 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
                              *fileListModel_);
   const NativePath start = startDirectory.isEmpty() ? fs_.CurrentDirectory() : NativeOf(startDirectory);
   if (start.empty() || !browser_->ChangeDirectory(start)) browser_->ChangeDirectory("/"_native);
+  ConnectOrderHandlers();
+  RestoreLastUsed();
+  FitToScreen();
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::FitToScreen() {
+  const QScreen* s = screen();
+  if (!s) return;
+  const QRect room = s->availableGeometry();
+  // Room for the window manager's frame, which is unknown before showing.
+  const int frame = Scaled(this, 32);
+  if (minimumSizeHint().height() > room.height() - frame || minimumSizeHint().width() > room.width()) {
+    // Too small even for the lists and a few rows of each page: the whole
+    // window scrolls.
+    QWidget* content = takeCentralWidget();
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("WindowScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    setCentralWidget(scroll);
+    setMinimumSize(0, 0);
+  }
+  const QSize size(std::min(width(), room.width()),
+                   std::min(height(), room.height() - frame));
+  resize(size);
+  QPoint at = pos();
+  at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+  at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height() - frame)));
+  move(at);
+}
 
 void TForm1::BuildUpperArea(QWidget* area) {
   auto* layout = Tight(new QHBoxLayout(area), 0);
@@ -310,13 +367,22 @@ void TForm1::BuildUpperArea(QWidget* area) {
   Button4 = MakeButton(queueColumn, "Button4", "清除");
   CheckBox1 = MakeCheck(queueColumn, "CheckBox1", "备份");
   SetTextStyle(CheckBox1, Qt::red, true);
+  SubfoldersCheck = MakeCheck(queueColumn, "SubfoldersCheck", "含子目录");
+  SubfoldersCheck->setToolTip(QStringLiteral("添加目录时，一并添加其下各层子目录中符合扩展名的文件"));
+  ReorderCheck = MakeCheck(queueColumn, "ReorderCheck", "自动调整顺序");
+  ReorderCheck->setToolTip(QStringLiteral("按依赖顺序改名：链式改名和互换名称也能完成"));
   Label1 = MakeLabel(queueColumn, "Label1", "当前有", "blue");
   Label3 = MakeLabel(queueColumn, "Label3", "", kMaroon);
   Label2 = MakeLabel(queueColumn, "Label2", "个文件", "blue");
   for (QLabel* l : {Label1, Label3, Label2}) l->setAlignment(Qt::AlignCenter);
-  for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, Button3, Button4, CheckBox1,
-                                                    Label1, Label3, Label2}) {
-    if (auto* b = qobject_cast<QPushButton*>(w)) b->setFixedWidth(ButtonWidth(b, 48));
+  for (QWidget* w : std::initializer_list<QWidget*>{Button1, Button2, SubfoldersCheck, Button3,
+                                                    Button4, CheckBox1, ReorderCheck, Label1,
+                                                    Label3, Label2}) {
+    if (auto* b = qobject_cast<QPushButton*>(w)) {
+      b->setFixedWidth(ButtonWidth(b, 48));
+      left->addWidget(b, 0, Qt::AlignHCenter);  // the check boxes make the column wider
+      continue;
+    }
     left->addWidget(w);
   }
   left->addStretch(1);
@@ -353,6 +419,8 @@ void TForm1::BuildUpperArea(QWidget* area) {
   Button6 = MakeButton(queueColumn, "Button6", "上移");
   Button7 = MakeButton(queueColumn, "Button7", "下移");
   Button8 = MakeButton(queueColumn, "Button8", "移底");
+  SortButton = MakeButton(queueColumn, "SortButton", "排序");
+  BuildSortMenu();
   Button9 = MakeButton(queueColumn, "Button9", "导出");
   Button39 = MakeButton(queueColumn, "Button39", "撤销");
   Button39->setToolTip(QStringLiteral("撤销上一次执行 (Ctrl+Z)"));
@@ -364,7 +432,8 @@ void TForm1::BuildUpperArea(QWidget* area) {
   Button11 = MakeButton(queueColumn, "Button11", "关于");
   Button12 = MakeButton(queueColumn, "Button12", "退出");
   for (QPushButton* b :
-       {Button5, Button6, Button7, Button8, Button9, Button39, Button40, Button10, Button11, Button12}) {
+       {Button5, Button6, Button7, Button8, SortButton, Button9, Button39, Button40, Button10, Button11,
+        Button12}) {
     b->setFixedWidth(ButtonWidth(b, 48));
     right->addWidget(b);
   }
@@ -588,6 +657,8 @@ QWidget* TForm1::BuildPage2() {
   SpinEdit2 = MakeSpin(panel, "SpinEdit2", 1, 999999, 1, Label5->text());
   Label5->setBuddy(SpinEdit2);
   CheckBox3 = MakeCheck(panel, "CheckBox3", "小写");
+  PerDirectoryCheck = MakeCheck(panel, "PerDirectoryCheck", "计数按目录重新开始");
+  PerDirectoryCheck->setToolTip(QStringLiteral("每个目录中的文件各自从起始编号开始编号"));
   Label7 = MakeLabel(panel, "Label7", "功能说明：", kNavy);
   Label6 = Named(new ExplanationLabel(panel), "Label6");
   Label6->setText(QString::fromUtf8(
@@ -617,13 +688,14 @@ QWidget* TForm1::BuildPage2() {
   grid->addWidget(Label5, 3, 0);
   grid->addWidget(SpinEdit2, 3, 1, 1, 2);
   grid->addWidget(CheckBox3, 3, 3);
+  grid->addWidget(PerDirectoryCheck, 4, 0, 1, 4);
   auto* explain = Tight(new QHBoxLayout, 4);
   explain->addWidget(Label7, 0, Qt::AlignTop);
   explain->addWidget(Label6, 0, Qt::AlignTop);
   explain->addStretch(1);
   explain->addWidget(Button13, 0, Qt::AlignBottom);
-  grid->addLayout(explain, 4, 0, 1, 4);
-  grid->setRowStretch(5, 1);
+  grid->addLayout(explain, 5, 0, 1, 4);
+  grid->setRowStretch(6, 1);
   panel->setFixedWidth(std::max(Scaled(this, 385), panel->minimumSizeHint().width()));
   row->addWidget(panel);
 

@@ -47,7 +47,6 @@ TAboutBox::TAboutBox(Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialo
   setWindowTitle(QStringLiteral("关于"));
   setModal(false);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  setFixedSize(298, 213);
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(8, 8, 8, 8);
@@ -64,8 +63,9 @@ TAboutBox::TAboutBox(Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialo
   grid->setVerticalSpacing(2);
   a = new QLabel(Panel1);
   a->setObjectName(QStringLiteral("a"));
-  a->setFixedSize(49, 49);
-  a->setPixmap(ProgramIcon(49));
+  const int icon = Scaled(this, 49);
+  a->setFixedSize(icon, icon);
+  a->setPixmap(ProgramIcon(icon));
   a->setScaledContents(true);
   ProductName = new QLabel(QStringLiteral("Ulmaro文件批量改名器　 "), Panel1);
   Version = new QLabel(QStringLiteral("Version  " ULMARO_VERSION_SHORT "  测试版　"), Panel1);
@@ -109,6 +109,9 @@ TAboutBox::TAboutBox(Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialo
   connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
   for (QLabel* l : {ProductName, Version, Copyright, Label3, Label1, Label4, Label2, Comments})
     l->setAccessibleName(l->text());
+  // The design's size, grown with the desktop's font so nothing overlaps or is cut.
+  Comments->setMinimumWidth(Scaled(this, 298) - 2 * 8 - 2 * 8);
+  setFixedSize(QSize(Scaled(this, 298), Scaled(this, 213)).expandedTo(sizeHint()));
 }
 
 void TAboutBox::showEvent(QShowEvent* e) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "rules/NameSplit.h"
 #include "rules/Numbering.h"
@@ -89,6 +91,29 @@ DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSyste
   return v;
 }
 
+namespace {
+
+// The place of every row among the earlier rows of its directory. Rows of
+// one directory usually share one copy of its text, so a run of them costs
+// a pointer comparison; a directory seen before is looked up.
+std::vector<std::uint32_t> PlacesInDirectory(const RenameQueue& queue) {
+  std::vector<std::uint32_t> place(queue.size());
+  std::unordered_map<std::string_view, std::uint32_t> next;
+  const Bytes* last = nullptr;
+  std::uint32_t* lastCount = nullptr;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const Bytes& dir = queue[i].Path.str();
+    if (!last || (&dir != last && dir != *last)) {
+      lastCount = &next[std::string_view(dir)];
+      last = &dir;
+    }
+    place[i] = (*lastCount)++;
+  }
+  return place;
+}
+
+}  // namespace
+
 void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs,
                       JudgeScope* judging) {
   if (queue.empty()) return;
@@ -106,12 +131,17 @@ void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem&
   char* const counterEnd = counter + sizeof counter;
   char* counterBegin = counterEnd;
   std::size_t counted = SIZE_MAX;  // the row whose number the counter holds
+  // ---- per-directory numbering: each row's place within its directory ----
+  std::vector<std::uint32_t> placeInDirectory;
+  if (o.perDirectory) placeInDirectory = PlacesInDirectory(queue);
+  // ---- end per-directory numbering ----
   WriteNamesAndJudge(
       queue,
       [&](std::size_t i) {
-        const auto index = static_cast<std::int64_t>(i);
+        const auto index = o.perDirectory ? static_cast<std::int64_t>(placeInDirectory[i])
+                                          : static_cast<std::int64_t>(i);
         std::string_view text;
-        if (counting && counted != SIZE_MAX && i == counted + 1) {
+        if (counting && !o.perDirectory && counted != SIZE_MAX && i == counted + 1) {
           std::int64_t carry = o.step;
           for (char* p = counterEnd; carry != 0;) {
             if (p == counterBegin) *--counterBegin = '0';

@@ -89,6 +89,9 @@ struct NumberingOptions {
   Bytes prefix;
   Bytes suffix;
   bool lowerLetters = false;
+  // Counts each directory of the queue on its own: a row's number comes
+  // from its place among the rows of its directory, in queue order.
+  bool perDirectory = false;
 };
 void PreviewNumbering(RenameQueue& queue, const NumberingOptions& o, FileSystem& fs,
                       JudgeScope* judging = nullptr);

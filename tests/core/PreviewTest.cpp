@@ -190,6 +190,35 @@ TEST_F(Preview, Numbering) {
   EXPECT_EQ(q[0].NewName, "kept");
 }
 
+TEST_F(Preview, NumberingPerDirectory) {
+  // Directories interleaved, one of them given twice as separate copies of
+  // its text (dropped rows do not share one), another only once.
+  RenameQueue q;
+  for (const auto& [dir, name] : std::vector<std::pair<std::string, std::string>>{
+           {"/d", "a.txt"}, {"/e", "b.txt"}, {"/d", "c.txt"}, {"/e", "d.txt"}, {"/d", "e.txt"},
+           {"/f", "g.txt"}})
+    q.push_back(QueueRow(dir, name));
+  NumberingOptions o;
+  o.perDirectory = true;
+  o.startText = "8";
+  o.step = 2;
+  o.width = 2;
+  // Judging the rows on screen first names them out of order: the same names.
+  JudgeScope onScreen = JudgeScope::Rows(3, 2);
+  PreviewNumbering(q, o, fs, &onScreen);
+  EXPECT_EQ(NewNames(q), Gs({"08.txt", "08.txt", "10.txt", "10.txt", "12.txt", "08.txt"}));
+  o.kind = NumberKind::Letters;
+  o.startText = "Y";
+  o.step = 1;
+  o.width = 1;
+  PreviewNumbering(q, o, fs);
+  EXPECT_EQ(NewNames(q), Gs({"Y.txt", "Y.txt", "Z.txt", "Z.txt", "AA.txt", "Y.txt"}));
+  // Without it the queue counts as one.
+  o.perDirectory = false;
+  PreviewNumbering(q, o, fs);
+  EXPECT_EQ(NewNames(q), Gs({"Y.txt", "Z.txt", "AA.txt", "AB.txt", "AC.txt", "AD.txt"}));
+}
+
 TEST(PreviewStartText, ArrowsStepAndStopAtTheEnds) {
   struct Case {
     NumberKind kind;

@@ -119,7 +119,12 @@ class ApplicationTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { SetUpApplication(*qApp); }
+  void initTestCase() {
+    SetUpApplication(*qApp);
+    // Settings (presets, the last used) in a folder of these tests alone.
+    static TempDir config;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path()));
+  }
 
   void noNameIsAppendedToCaptions() {
     // The platform appends a display name, when one is set, to every title.

@@ -153,6 +153,9 @@ class MainWindowTest : public QObject {
   void initTestCase() {
     static int argc = 0;
     SetUpApplication(*qApp);
+    // Settings (presets, the last used) in a folder of these tests alone.
+    static TempDir config;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path()));
     (void)argc;
   }
   void cleanup() {
