@@ -94,9 +94,10 @@ const std::vector<RuleSpec>& RuleTable() {
         {"step", true},
         {"letters", false},
         {"lower", false},
+        {"per-directory", false},
         {"preset", true}, {"reorder", false}},
        "  number [--prefix T] [--suffix T] [--keep-name] [--start T] [--width N] [--step N]\n"
-       "         [--letters [--lower]]                        编号 number from 0 (or A, a), width and step 1\n",
+       "         [--letters [--lower]] [--per-directory]      编号 number from 0 (or A, a), width and step 1\n",
        "  --prefix T     编号前的文字 text before the number\n"
        "  --suffix T     编号后的文字 text after the number, before the extension\n"
        "  --keep-name    保留原名 the old name follows the number (no suffix)\n"
@@ -104,7 +105,9 @@ const std::vector<RuleSpec>& RuleTable() {
        "                 of the run is an integer from -2147483648 to 2147483647\n"
        "  --width N      位数 digits, padded with zeros in front (1 to 999999)\n"
        "  --step N       步长 the number grows by N from entry to entry\n"
-       "  --letters      用字母编号 number by letters A..Z, AA, ... (--lower: a..z)\n",
+       "  --letters      用字母编号 number by letters A..Z, AA, ... (--lower: a..z)\n"
+       "  --per-directory  计数按目录重新开始 each directory counts from the start on its own,\n"
+       "                 its entries in the order given (with --recursive: each folder's files)\n",
        false},
       {"convert", "MODE",
        {{"separator", true}, {"words", false}, {"initials", false}, {"preset", true}, {"reorder", false}},

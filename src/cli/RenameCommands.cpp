@@ -1,6 +1,7 @@
 // The name rules: reading each rule's options into its preview call, then
 // the preview printed or the renames run.
 #include <future>
+#include <algorithm>
 #include <map>
 #include <system_error>
 
@@ -100,6 +101,7 @@ std::string Number(const Options& o, RenameQueue& rows, const DirectoryTest&, Fi
   x.prefix = TextOption(o, "prefix", problem);
   x.suffix = TextOption(o, "suffix", problem);
   x.keepName = o.has("keep-name");
+  x.perDirectory = o.has("per-directory");
   x.width = IntegerOption(o, "width", problem, kWidths.first, kWidths.second).value_or(1);
   x.step = IntegerOption(o, "step", problem).value_or(1);
   x.startText = o.has("start") ? TextOption(o, "start", problem)
@@ -111,7 +113,14 @@ std::string Number(const Options& o, RenameQueue& rows, const DirectoryTest&, Fi
     const auto start = TryStrToInt(x.startText);
     if (!start) return "--start: " + EscapeGb(NotAnIntegerMessage(x.startText));
     // Every number stays where a start may be, as the window's arrows do.
-    const std::int64_t last = *start + static_cast<std::int64_t>(rows.empty() ? 0 : rows.size() - 1) * x.step;
+    std::size_t counted = rows.size();
+    if (x.perDirectory) {
+      // The longest count is that of the directory with the most rows.
+      std::map<std::string_view, std::size_t> perDirectory;
+      counted = 0;
+      for (const QueueItem& r : rows) counted = std::max(counted, ++perDirectory[std::string_view(r.Path.str())]);
+    }
+    const std::int64_t last = *start + static_cast<std::int64_t>(counted == 0 ? 0 : counted - 1) * x.step;
     if (last > INT32_MAX || last < INT32_MIN)
       return "--start and --step: the last number, " + std::to_string(last) + ", is outside " +
              std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX);

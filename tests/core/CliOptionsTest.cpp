@@ -329,3 +329,18 @@ TEST(CliReorder, ShiftsAndSwapsGoThroughInDependencyOrder) {
   EXPECT_EQ(d.ReadFile("1.txt") + d.ReadFile("2.txt") + d.ReadFile("3.txt"), "2.txt1.txt0.txt");
   EXPECT_TRUE(Contains(Cli(d, {"number", "--help"}).out, "--reorder"));
 }
+
+TEST(CliNumber, EachDirectoryCountsOnItsOwn) {
+  TempDir d;
+  d.MakeDir("a");
+  d.MakeDir("b");
+  for (const char* n : {"a/x.jpg", "a/y.jpg", "b/z.jpg"}) d.WriteFile(n, "");
+  CliRun r = Cli(d, {"number", "--per-directory", "--start", "1", "a/x.jpg", "b/z.jpg", "a/y.jpg"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "x.jpg\t1.jpg\nz.jpg\t1.jpg\ny.jpg\t2.jpg\n");
+  // The last number is counted within each directory.
+  r = Cli(d, {"number", "--per-directory", "--recursive", "--start", "2147483646", "."});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "x.jpg\t2147483646.jpg\ny.jpg\t2147483647.jpg\nz.jpg\t2147483646.jpg\n");
+  EXPECT_EQ(Cli(d, {"number", "--start", "2147483646", "a/x.jpg", "b/z.jpg", "a/y.jpg"}).status, 2);
+}
