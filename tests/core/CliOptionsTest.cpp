@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -305,6 +306,15 @@ TEST(CliPresets, FillWhatIsNotTypedAndAreListed) {
   r = Cli(d, {"replace", "--preset", "无此方案", "img_1.jpg"});
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Contains(r.err, "no preset named \"无此方案\"")) << r.err;
+  // A damaged file is named, never half read.
+  std::ofstream(config.path() + "/ulmaro/presets.json", std::ios::app) << "{\"page\":";
+  r = Cli(d, {"presets"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Contains(r.err, "方案文件")) << r.err;
+  r = Cli(d, {"replace", "--preset", "照片", "img_1.jpg"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "方案文件")) << r.err;
 }
 
 TEST(CliReorder, ShiftsAndSwapsGoThroughInDependencyOrder) {
