@@ -4,10 +4,11 @@
 //   figures MODE DIR
 // ours (the window, on the platform QT_QPA_PLATFORM names, offscreen if unset):
 //   preview-replace preview-number keystroke add-all execute move-block memory startup
-//   sort add-recursive
+//   sort add-recursive template-taken template-first-screen template-mtime
 // reference (plain loops, none of our code):
 //   ref-preview-replace ref-preview-number ref-add-all ref-execute ref-move-block ref-startup
-//   ref-sort ref-add-recursive
+//   ref-sort ref-add-recursive ref-template-taken ref-template-mtime
+// set-up: make-photos DIR N (N small JPEGs with a capture time)
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QCheckBox>
@@ -46,7 +47,18 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <ctime>
+#include <filesystem>
+
 #include "app/Application.h"
+#include "app/TemplatePage.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "platform/FileSystem.h"
@@ -180,6 +192,30 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     Painted();
     seconds = Since(t0);
     std::fprintf(stderr, "%d rows\n", w.queue().rowCount());
+  } else if (mode == "template-taken" || mode == "template-first-screen") {
+    // From the pattern typed until every row is named (or, for the first
+    // screen, until the rows in sight are), the photos read meanwhile.
+    w.Button1->click();
+    w.TabbedNotebook1->setCurrentIndex(4);
+    Settled();
+    TemplatePage& page = *w.TemplatePage1;
+    const auto pending = [&](int first, int last) {
+      const ulmaro::RenameQueue& rows = w.queue().RowsToRewrite();
+      for (int i = std::max(first, 0); i <= last && i < static_cast<int>(rows.size()); ++i)
+        if (rows[static_cast<std::size_t>(i)].Note == ulmaro::RowNote::Pending) return true;
+      return false;
+    };
+    const int top = std::max(0, w.ListView1->rowAt(0));
+    int bottom = w.ListView1->rowAt(w.ListView1->viewport()->height() - 1);
+    if (bottom < 0) bottom = w.queue().rowCount() - 1;
+    const auto t0 = Clock::now();
+    page.PatternEdit->setText(QStringLiteral("{拍摄时间:YYYYMMDD_hhmmss}"));
+    Painted();
+    const bool screenOnly = mode == "template-first-screen";
+    while (screenOnly ? pending(top, bottom) : page.Waiting() > 0 || pending(0, w.queue().rowCount() - 1))
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    Painted();
+    seconds = Since(t0);
   } else if (mode == "move-block") {
     // 移顶 then 上移, each on rows 1..n-1 selected.
     w.Button1->click();
@@ -197,11 +233,13 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     if (mode == "preview-number") w.RadioButton1->setChecked(true);  // digits, start "0"
     if (mode == "execute") w.LabeledEdit4->setText(QStringLiteral("a"));  // the names to apply
     if (mode == "keystroke") w.LabeledEdit4->edit()->setFocus();
+    if (mode == "template-mtime") w.TabbedNotebook1->setCurrentIndex(4);
     Settled();
     // Under callgrind --instr-atstart=no, the timed part alone is counted.
     CALLGRIND_START_INSTRUMENTATION;
     const auto t0 = Clock::now();
     if (mode == "preview-replace") w.LabeledEdit4->setText(QStringLiteral("a"));
+    if (mode == "template-mtime") w.TemplatePage1->PatternEdit->setText(QStringLiteral("{修改时间}"));
     if (mode == "preview-number") w.LabeledEdit3->setText(QStringLiteral("1"));
     if (mode == "keystroke") {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -302,7 +340,8 @@ int Reference(const std::string& mode, const std::string& dir, int argc, char** 
   for (const auto& n : names) rows.push_back({n, n, dir, {}, true});
   if (!rows.empty()) rows[0].selected = false;
   // The previews are shown: their floor includes the repaint of a view.
-  const bool shown = mode == "ref-preview-replace" || mode == "ref-preview-number" || mode == "ref-sort";
+  const bool shown = mode == "ref-preview-replace" || mode == "ref-preview-number" || mode == "ref-sort" ||
+                     mode == "ref-template-mtime";
   std::optional<CollationKeys> collation;
   if (mode == "ref-sort") {
     // The rows in natural order, as the window's list gives them.
@@ -366,6 +405,34 @@ int Reference(const std::string& mode, const std::string& dir, int argc, char** 
     walked = &paths;
     ::nftw(dir.c_str(), Collect, 64, FTW_PHYS);
     sink += paths.size();
+  } else if (mode == "ref-template-taken") {
+    // Each photo opened with exiv2 and its capture time read.
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    for (PlainRow& r : rows) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+      auto image = Exiv2::ImageFactory::open(dir + "/" + r.name);
+#pragma GCC diagnostic pop
+      image->readMetadata();
+      const auto& exif = image->exifData();
+      const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));
+      if (it != exif.end()) r.newName = it->toString();
+      sink += r.newName.size();
+    }
+  } else if (mode == "ref-template-mtime") {
+    // One stat and the modification time formatted, before the extension.
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    for (PlainRow& r : rows) {
+      struct stat st;
+      if (::fstatat(dfd, r.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      std::tm tm{};
+      localtime_r(&st.st_mtim.tv_sec, &tm);
+      char text[32];
+      std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &tm);
+      const std::size_t dot = r.name.rfind('.');
+      r.newName = text + (dot == std::string::npos ? std::string() : r.name.substr(dot));
+    }
+    ::close(dfd);
   } else if (mode == "ref-move-block") {
     // 移顶: the selected rows first, in order; then 上移 of the same block
     // from row 1: one row down past it.
@@ -382,6 +449,40 @@ int Reference(const std::string& mode, const std::string& dir, int argc, char** 
   CALLGRIND_STOP_INSTRUMENTATION;
   std::fprintf(stderr, "%zu\n", sink);
   std::printf("%.6f\n", seconds);
+  return 0;
+}
+
+// `count` copies of one small JPEG with a capture time, 0.jpg ... in `dir`.
+int MakePhotos(const std::string& dir, int count) {
+  std::filesystem::create_directories(dir);
+  auto be16 = [](std::string& s, unsigned v) {
+    s += static_cast<char>(v >> 8);
+    s += static_cast<char>(v & 0xFF);
+  };
+  std::string j = "\xFF\xD8\xFF\xC0";
+  be16(j, 11);
+  j += '\x08';
+  be16(j, 480);
+  be16(j, 640);
+  j += std::string("\x01\x01\x11\x00\xFF\xDA", 6);
+  be16(j, 8);
+  j += std::string("\x01\x01\x00\x00\x3F\x00", 6) + std::string(2048, '\x55') + "\xFF\xD9";
+  const std::string first = dir + "/0.jpg";
+  std::ofstream(first, std::ios::binary) << j;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  auto image = Exiv2::ImageFactory::open(first);
+#pragma GCC diagnostic pop
+  image->readMetadata();
+  Exiv2::ExifData exif;
+  exif["Exif.Image.Make"] = std::string("Canon");
+  exif["Exif.Image.Model"] = std::string("Canon EOS R5");
+  exif["Exif.Photo.DateTimeOriginal"] = std::string("2024:03:03 09:05:07");
+  image->setExifData(exif);
+  image->writeMetadata();
+  for (int i = 1; i < count; ++i)
+    std::filesystem::copy_file(first, dir + "/" + std::to_string(i) + ".jpg",
+                               std::filesystem::copy_options::overwrite_existing);
   return 0;
 }
 
@@ -420,6 +521,7 @@ int main(int argc, char** argv) {
   const std::string dir = argc > 2 ? argv[2] : ".";
   if (mode == "startup") return Startup(true, argc, argv);
   if (mode == "ref-startup") return Startup(false, argc, argv);
+  if (mode == "make-photos") return MakePhotos(dir, argc > 3 ? std::atoi(argv[3]) : 10000);
   if (mode.rfind("ref-", 0) == 0) return Reference(mode, dir, argc, argv);
   return Window(mode, dir, argc, argv);
 }

@@ -274,6 +274,16 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant QueueModel::NewNameData(const QueueItem& r, int role) const {
+  // A row waiting for its file's information shows that, never a name.
+  if (r.Note == RowNote::Pending) {
+    switch (role) {
+      case Qt::DisplayRole: return QStringLiteral("正在读取…");
+      case Qt::ForegroundRole: return QGuiApplication::palette().color(QPalette::PlaceholderText);
+      case Qt::ToolTipRole:
+      case Qt::AccessibleDescriptionRole: return Shown(VerdictReason(RowVerdict::Pending));
+    }
+    return {};
+  }
   if (role == Qt::DisplayRole) return Shown(r.NewName);
   const bool failing = IsFailing(r.Verdict);
   if (IsInfo(r.Verdict)) {  // no mark: the row runs as shown; its tooltip says how
@@ -286,8 +296,8 @@ QVariant QueueModel::NewNameData(const QueueItem& r, int role) const {
   const MarkKind kind = failing ? kFailing : kWarning;
   switch (role) {
     case Qt::ToolTipRole:
-      return Shown(r.NewName) + QLatin1Char('\n') + Shown(VerdictReason(r.Verdict));
-    case Qt::AccessibleDescriptionRole: return Shown(VerdictReason(r.Verdict));
+      return Shown(r.NewName) + QLatin1Char('\n') + Shown(VerdictReason(r));
+    case Qt::AccessibleDescriptionRole: return Shown(VerdictReason(r));
     case Qt::ForegroundRole: return MarkColor(kind, DarkPalette());
     case Qt::DecorationRole: {
       const bool dark = DarkPalette();

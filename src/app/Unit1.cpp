@@ -21,6 +21,7 @@
 
 #include "app/FileBrowser.h"
 #include "app/NativeText.h"
+#include "app/TemplatePage.h"
 #include "app/Unit2.h"
 #include "app/Widgets.h"
 #include "pages/ContentEnabling.h"
@@ -307,6 +308,8 @@ QString TForm1::RuleInWords(const QObject* button) const {
     for (QRadioButton* r : {RadioButton3, RadioButton4, RadioButton5, RadioButton6, RadioButton7,
                             RadioButton8, RadioButton9, RadioButton10, RadioButton11})
       if (r->isChecked()) return QStringLiteral("转换：") + r->text();
+  if (TemplatePage1 && TabbedNotebook1->currentWidget() == TemplatePage1)
+    return QStringLiteral("信息改名 ") + quoted(TemplatePage1->PatternEdit->text());
   return TabbedNotebook1->tabText(TabbedNotebook1->currentIndex());
 }
 

@@ -44,6 +44,7 @@ class QTabWidget;
 class QTreeView;
 class FileBrowser;
 class TAboutBox;
+class TemplatePage;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -126,6 +127,9 @@ class TForm1 : public QMainWindow {
   QLabel *Label25, *Label26, *Label27;
   QPlainTextEdit* Memo3;
   QPushButton* Button31;
+
+  // page 4: 信息改名 (app/TemplatePage.h)
+  TemplatePage* TemplatePage1 = nullptr;
 
   TAboutBox* AboutBox = nullptr;
 

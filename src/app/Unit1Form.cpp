@@ -41,6 +41,7 @@
 
 #include "app/FileBrowser.h"
 #include "app/NativeText.h"
+#include "app/TemplatePage.h"
 #include "rules/Conversions.h"
 
 #include <cmath>
@@ -220,6 +221,10 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
   TabbedNotebook1->addTab(BuildPage1(), QStringLiteral("列表替换"));
   TabbedNotebook1->addTab(BuildPage2(), QStringLiteral("文件编号"));
   TabbedNotebook1->addTab(BuildPage3(), QStringLiteral("内容操作"));
+  TemplatePage1 = new TemplatePage(
+      *queueModel_, *ListView1, fs_,
+      {[this](const QString& text) { SetStatus(text); }, [this] { Guard([this] { Button15Click(); }); }});
+  TabbedNotebook1->addTab(TemplatePage1, QStringLiteral("信息改名"));
   TabbedNotebook1->setCornerWidget(BuildPresetButton(TabbedNotebook1), Qt::TopRightCorner);
   TabbedNotebook1->setFixedHeight(
       std::max(Scaled(this, 289), TabbedNotebook1->minimumSizeHint().height()));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "text/Texts.h"
 #include "textfile/LineBuffer.h"
 
 namespace ulmaro {
@@ -52,6 +53,22 @@ FileStatus RangeEditFile(RewriteIo& io, const ContentPageOptions& options,
   if (!editor.Changed()) return FileStatus::Unchanged;
   if (!started && !start()) return FileStatus::Failed;
   return io.Write(out) ? FileStatus::Done : FileStatus::Failed;
+}
+
+std::function<FileStatus()> BackupBeforeWrite(FileSystem& fs, bool backup, const QueueItem& row,
+                                              std::optional<Backup>& made) {
+  return [&fs, backup, &row, &made] {
+    made = BackupQueueItem(fs, backup, row);
+    return made->failed ? FileStatus::Failed : FileStatus::Done;
+  };
+}
+
+Bytes WithReason(const Bytes& text, FileStatus why) {
+  return text + GbText("（") + GbText(FileStatusText(why)) + GbText("）");
+}
+
+Bytes BackupFailedText(const Bytes& shown, FileStatus why) {
+  return WithReason(GbText("无法备份文件 \"") + shown + GbText("\"，未改写"), why);
 }
 
 }  // namespace ulmaro

@@ -7,6 +7,8 @@
 #include "textfile/RangeEdit.h"
 #include "textfile/ContentReplace.h"
 #include "platform/FileSystem.h"
+#include "queue/QueueItem.h"
+#include "run/Execution.h"
 
 namespace ulmaro {
 
@@ -19,5 +21,16 @@ namespace ulmaro {
 FileStatus RangeEditFile(RewriteIo& io, const ContentPageOptions& options,
                          const std::function<FileStatus()>& beforeWrite,
                          EncodingDecider::Choice* choice = nullptr, std::size_t maxLine = kMaxLineBytes);
+
+// The step a rewrite runs just before its first write: the row's backup
+// (when `backup` is set), kept in `made`; anything but Done ends the file.
+std::function<FileStatus()> BackupBeforeWrite(FileSystem& fs, bool backup, const QueueItem& row,
+                                              std::optional<Backup>& made);
+
+// `text` + "（<why>）", why a file was skipped or failed.
+Bytes WithReason(const Bytes& text, FileStatus why);
+
+// "无法备份文件 "<shown>"，未改写（<why>）"
+Bytes BackupFailedText(const Bytes& shown, FileStatus why);
 
 }  // namespace ulmaro

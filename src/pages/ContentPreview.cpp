@@ -36,6 +36,7 @@ std::vector<ExtractNote> PreviewExtractName(RenameQueue& queue, const ContentPag
     QueueItem& row = queue[i];
     row.NewName = row.OriginalName;
     row.Caution = NameCaution::None;
+    row.Note = RowNote::None;
     const auto file = NativePathOf(row);
     if (!file) continue;  // judged Undecodable
     const Bytes shown = row.Path + "/" + row.OriginalName;

@@ -25,21 +25,13 @@ bool IsOfficeDocument(NativeView file, std::string_view head) {
   return std::find(kOffice.begin(), kOffice.end(), ext) != kOffice.end();
 }
 
-namespace {
-Bytes WithReason(const Bytes& text, FileStatus status) {
-  return text + GbText("（") + GbText(FileStatusText(status)) + GbText("）");
-}
-}  // namespace
-
 EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, bool backup,
                        FileSystem& fs, EncodingDecider::Choice* choice) {
   const Bytes shown = row.Path + "/" + row.OriginalName;
   const auto file = NativePathOf(row);
   if (!file) return {EditOutcome::Failed, texts::CannotRead(shown)};
   bool opened = false, office = false;
-  std::optional<FileStatus> backupFailed;
-  Bytes backupNote;  // a backup under another name than the usual one
-  NativePath backupMade;
+  std::optional<Backup> made;  // before the first write
   const FileStatus s = fs.RewriteFile(*file, [&](RewriteIo& io) {
     opened = true;
     const auto head = io.Read();
@@ -49,22 +41,11 @@ EditResult EditOneFile(const QueueItem& row, const ContentPageOptions& options, 
       return FileStatus::NotText;
     }
     if (!io.Rewind()) return FileStatus::Failed;
-    return RangeEditFile(
-        io, options,
-        [&] {
-          const Backup made = BackupQueueItem(fs, backup, row);
-          backupFailed = made.failed;
-          backupNote = made.Note();
-          backupMade = made.made;
-          return backupFailed ? FileStatus::Failed : FileStatus::Done;
-        },
-        choice);
+    return RangeEditFile(io, options, BackupBeforeWrite(fs, backup, row, made), choice);
   });
-  if (backupFailed)
-    return {EditOutcome::Failed,
-            WithReason(GbText("无法备份文件 \"") + shown + GbText("\"，未改写"), *backupFailed)};
+  if (made && made->failed) return {EditOutcome::Failed, BackupFailedText(shown, *made->failed)};
   switch (s) {
-    case FileStatus::Done: return {EditOutcome::Edited, backupNote, backupMade};
+    case FileStatus::Done: return {EditOutcome::Edited, made ? made->Note() : Bytes(), made ? made->made : NativePath()};
     case FileStatus::Unchanged: return {EditOutcome::Unchanged, {}};
     case FileStatus::Directory: return {EditOutcome::Skipped, {}};
     case FileStatus::NotText:

@@ -1,5 +1,7 @@
 #include "pages/ListExecution.h"
 
+#include "pages/ContentFiles.h"
+
 #include <set>
 
 #include "pages/ContentPreview.h"
@@ -50,13 +52,6 @@ ExecutionReport RenameByList(RenameQueue& queue, const std::vector<Bytes>& oldLi
   return report;
 }
 
-namespace {
-
-Bytes WithReason(const Bytes& text, FileStatus status) {
-  return text + GbText("（") + GbText(FileStatusText(status)) + GbText("）");
-}
-
-}  // namespace
 
 std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<Pair>& pairs,
                                     bool backup, FileSystem& fs,
@@ -78,27 +73,15 @@ std::optional<Bytes> ReplaceInFiles(const RenameQueue& queue, const std::vector<
       if (const auto dir = GbToNative(row.Path)) fs.RemoveStaleTemporaries(*dir);
 
     bool opened = false;
-    std::optional<FileStatus> backupFailed;
-    Bytes backupNote;  // a backup under another name than the usual one
-    NativePath backupMade;
+    std::optional<Backup> made;  // before the first write
     EncodingDecider::Choice choice;
     const FileStatus s = fs.RewriteFile(*file, [&](RewriteIo& io) {
       opened = true;
-      return ReplaceInFile(
-          io, pairs,
-          [&] {
-            const Backup made = BackupQueueItem(fs, backup, row);
-            backupFailed = made.failed;
-            backupNote = made.Note();
-            backupMade = made.made;
-            return backupFailed ? FileStatus::Failed : FileStatus::Done;
-          },
-          &choice);
+      return ReplaceInFile(io, pairs, BackupBeforeWrite(fs, backup, row, made), &choice);
     });
-    if (backupFailed)
-      return WithReason(GbText("无法备份文件 \"") + shown + GbText("\"，未改写"), *backupFailed);
-    if (!backupNote.empty() && notes) notes->push_back({i, backupNote});
-    if (s == FileStatus::Done && rewrites) rewrites->push_back({i, backupMade});
+    if (made && made->failed) return BackupFailedText(shown, *made->failed);
+    if (made && !made->Note().empty() && notes) notes->push_back({i, made->Note()});
+    if (s == FileStatus::Done && rewrites) rewrites->push_back({i, made ? made->made : NativePath()});
     switch (s) {
       case FileStatus::Done:
       case FileStatus::Unchanged:

@@ -86,6 +86,7 @@ DeleteValues PreviewDelete(RenameQueue& queue, const DeleteOptions& o, FileSyste
     bool splits = false;
     r.NewName = DeleteFromName(r.OriginalName, v.count, v.position, o.fromEnd, &splits);
     r.Caution = splits ? NameCaution::SplitsCharacter : NameCaution::None;
+    r.Note = RowNote::None;
   }
   JudgeQueue(queue, fs);
   return v;
@@ -207,7 +208,7 @@ RegexPreview PreviewRegexReplace(RenameQueue& queue, const ReplaceOptions& o,
   if (auto* error = std::get_if<RegexCompileError>(&compiled)) {
     p.error = *error;
     for (QueueItem& r : queue) r.NewName = r.OriginalName;
-    ClearVerdicts(queue);
+    ClearVerdicts(queue);  // and the notes
     if (judging) judging->verdicts.emplace(std::min(judging->count, queue.size() - std::min(judging->first, queue.size())),
                                            RowVerdict::NotPreviewed);
     return p;

@@ -30,12 +30,21 @@ enum class RowVerdict : std::uint8_t {
   // freed by a later row of a chain or cycle, which goes first. Ready, with
   // an info for the user.
   ReadyInOrder,
+  Pending,         // the file's information is still being read; NewName is the old name
+  MissingInfo,     // the file lacks a field the name needs (QueueItem::NoteField)
+  TakenFromMtime,  // warning: no capture time, the modification time stood in
 };
 
 // What the rule that wrote a row's NewName knows to be doubtful about it,
 // which the judge cannot see from the names and the disk: it turns a Ready
 // row into the matching warning.
 enum class NameCaution : std::uint8_t { None, SplitsCharacter, ChangesNonLetter };
+
+// What the rule that wrote NewName knows of the row beyond its name. The
+// judge turns it into the verdict (NotedVerdict in verdict/Judge.h), so it
+// outlives any later judging of the same names; every rule that writes
+// names without one leaves it None.
+enum class RowNote : std::uint8_t { None, Pending, Missing, Fallback };
 
 // The outcome of the last execution; shown as 成功/失败 (ResultText).
 enum class RowResult : std::uint8_t { None, Succeeded, Failed };
@@ -54,6 +63,8 @@ struct QueueItem {
   RenameStatus Failure = RenameStatus::Done;  // why, when Result is Failed
   RowVerdict Verdict = RowVerdict::NotPreviewed;
   NameCaution Caution = NameCaution::None;  // written with NewName
+  RowNote Note = RowNote::None;
+  std::uint8_t NoteField = 0;  // the field a Missing row lacks (a NameField)
 };
 
 using RenameQueue = std::vector<QueueItem>;

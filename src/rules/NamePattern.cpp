@@ -1,6 +1,7 @@
 #include "rules/NamePattern.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 
 #include "text/Texts.h"
@@ -89,7 +90,8 @@ void AppendPadded(Bytes& out, std::int64_t value, int width) {
   // The magnitude as unsigned, so the most negative value has one too.
   const std::uint64_t magnitude =
       value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  const int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude));
+  // to_chars, not snprintf: this runs for every field of every row.
+  const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
   if (value < 0) out += '-';
   for (int i = n; i < width; ++i) out += '0';
   out.append(digits, static_cast<std::size_t>(n));

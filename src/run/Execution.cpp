@@ -386,6 +386,7 @@ class QueueRun {
     row.Result = ok ? RowResult::Succeeded : RowResult::Failed;
     row.Failure = status;
     row.Verdict = RowVerdict::NotPreviewed;
+    row.Note = RowNote::None;  // it spoke of the name now taken
     if (progress_) progress_(i + 1, n_);
   }
 

@@ -20,14 +20,25 @@ namespace ulmaro {
 bool IsFailing(RowVerdict v) {
   return v == RowVerdict::Taken || v == RowVerdict::Duplicate || v == RowVerdict::Invalid ||
          v == RowVerdict::Undecodable || v == RowVerdict::BlockedByOrder ||
-         v == RowVerdict::SourceMissing || v == RowVerdict::RepeatedSource;
+         v == RowVerdict::SourceMissing || v == RowVerdict::RepeatedSource ||
+         v == RowVerdict::MissingInfo;
 }
 
 bool IsInfo(RowVerdict v) { return v == RowVerdict::ReadyInOrder; }
 
 bool IsWarning(RowVerdict v) {
   return v == RowVerdict::Hidden || v == RowVerdict::SplitsCharacter ||
-         v == RowVerdict::ChangesNonLetter;
+         v == RowVerdict::ChangesNonLetter || v == RowVerdict::TakenFromMtime;
+}
+
+RowVerdict NotedVerdict(const QueueItem& row, RowVerdict judged) {
+  switch (row.Note) {
+    case RowNote::None: return judged;
+    case RowNote::Pending: return RowVerdict::Pending;
+    case RowNote::Missing: return RowVerdict::MissingInfo;
+    case RowNote::Fallback: return judged == RowVerdict::Ready ? RowVerdict::TakenFromMtime : judged;
+  }
+  return judged;
 }
 
 // ---- Judging ----
@@ -463,10 +474,13 @@ void JudgeQueue(RenameQueue& queue, FileSystem& fs, const JudgeOptions& options)
                           r.Caution};
       },
       fs, options);
-  for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = verdicts[k];
+  for (std::size_t k = 0; k < queue.size(); ++k) queue[k].Verdict = NotedVerdict(queue[k], verdicts[k]);
 }
 void ClearVerdicts(RenameQueue& queue) {
-  for (QueueItem& r : queue) r.Verdict = RowVerdict::NotPreviewed;
+  for (QueueItem& r : queue) {
+    r.Verdict = RowVerdict::NotPreviewed;
+    r.Note = RowNote::None;
+  }
 }
 
 VerdictCounts CountVerdicts(const RenameQueue& queue) {

@@ -64,6 +64,11 @@ void JudgeQueue(RenameQueue& queue, FileSystem& fs, const JudgeOptions& options 
 // replaces the forecast).
 void ClearVerdicts(RenameQueue& queue);
 
+// The verdict of a row judged `judged` by its names, once the row's note is
+// heard: Pending and Missing rows are so whatever the names say, and a row
+// that took a stand-in time warns when nothing worse is said of it.
+RowVerdict NotedVerdict(const QueueItem& row, RowVerdict judged);
+
 // Taken, Duplicate, Invalid, Undecodable, BlockedByOrder, SourceMissing and
 // RepeatedSource: executing the row will fail.
 bool IsFailing(RowVerdict v);

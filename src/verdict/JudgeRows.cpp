@@ -257,6 +257,13 @@ class OnScreenJudge {
   bool gaveUp_ = false;
 };
 
+// The rows' notes over the verdicts of rows [first, first + size).
+void HearNotes(const RenameQueue& queue, std::size_t first, std::optional<std::vector<RowVerdict>>& verdicts) {
+  if (!verdicts) return;
+  for (std::size_t i = 0; i < verdicts->size(); ++i)
+    (*verdicts)[i] = NotedVerdict(queue[first + i], (*verdicts)[i]);
+}
+
 }  // namespace
 
 std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::size_t first,
@@ -266,19 +273,26 @@ std::optional<std::vector<RowVerdict>> JudgeRows(const RenameQueue& queue, std::
   OnScreenJudge judge(queue, first, count, fs);
   judge.BeginPass();
   for (std::size_t j = 0; j < queue.size(); ++j) judge.VisitRow(j);
-  return judge.Finish();
+  auto verdicts = judge.Finish();
+  HearNotes(queue, std::min(first, queue.size()), verdicts);
+  return verdicts;
 }
 
 void WriteNamesAndJudge(RenameQueue& queue, const std::function<void(std::size_t)>& nameRow,
                         FileSystem& fs, JudgeScope* judging) {
   const std::size_t n = queue.size();
+  // A rule that notes rows sets the note again as it names each one.
+  const auto named = [&](std::size_t i) {
+    queue[i].Note = RowNote::None;
+    nameRow(i);
+  };
   if (!judging) {
-    for (std::size_t i = 0; i < n; ++i) nameRow(i);
+    for (std::size_t i = 0; i < n; ++i) named(i);
     JudgeQueue(queue, fs);
     return;
   }
   if (judging->nothing) {
-    for (std::size_t i = 0; i < n; ++i) nameRow(i);
+    for (std::size_t i = 0; i < n; ++i) named(i);
     judging->verdicts.emplace();
     return;
   }
@@ -290,14 +304,15 @@ void WriteNamesAndJudge(RenameQueue& queue, const std::function<void(std::size_t
   }
   const std::size_t first = std::min(judging->first, n);
   const std::size_t end = first + std::min(judging->count, n - first);
-  for (std::size_t i = first; i < end; ++i) nameRow(i);
+  for (std::size_t i = first; i < end; ++i) named(i);
   OnScreenJudge judge(queue, first, end - first, fs);
   judge.BeginPass();
   for (std::size_t i = 0; i < n; ++i) {
-    if (i < first || i >= end) nameRow(i);
+    if (i < first || i >= end) named(i);
     judge.VisitRow(i);
   }
   judging->verdicts = judge.Finish();
+  HearNotes(queue, first, judging->verdicts);
 }
 
 }  // namespace ulmaro

@@ -1,5 +1,6 @@
 #include "verdict/Reasons.h"
 
+#include "rules/NamePattern.h"
 #include "text/Codec.h"
 #include "text/Texts.h"
 
@@ -50,6 +51,12 @@ ReasonTexts VerdictTexts(RowVerdict v) {
               "the case change works on bytes and alters characters that are no letters"};
     case RowVerdict::ReadyInOrder:
       return {"将按依赖顺序改名", "renamed in dependency order: the row holding this name goes first"};
+    case RowVerdict::Pending:
+      return {"正在读取信息…", "the file's information is still being read"};
+    case RowVerdict::MissingInfo:
+      return {"缺少信息", "the file lacks information the new name needs"};
+    case RowVerdict::TakenFromMtime:
+      return {"无拍摄时间，已用修改时间", "no capture time; the modification time stood in"};
   }
   return {"", ""};
 }
@@ -77,6 +84,12 @@ Bytes Chinese(const char* utf8) { return *utf8 ? GbText(utf8) : Bytes(); }
 
 Bytes VerdictReason(RowVerdict v) { return Chinese(VerdictTexts(v).chinese); }
 const char* VerdictReasonEnglish(RowVerdict v) { return VerdictTexts(v).english; }
+
+Bytes VerdictReason(const QueueItem& row) {
+  if (row.Verdict == RowVerdict::MissingInfo && row.NoteField < kNameFieldCount)
+    return MissingFieldMessage(static_cast<NameField>(row.NoteField));
+  return VerdictReason(row.Verdict);
+}
 Bytes RenameReason(RenameStatus s) { return Chinese(StatusTexts(s).chinese); }
 const char* RenameReasonEnglish(RenameStatus s) { return StatusTexts(s).english; }
 

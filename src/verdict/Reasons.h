@@ -47,8 +47,15 @@ namespace ulmaro {
 //                     are no letters"
 //   ReadyInOrder   "将按依赖顺序改名" (an information)
 //                  "renamed in dependency order: the row holding this name goes first"
+//   Pending        "正在读取信息…" / "the file's information is still being read"
+//   MissingInfo    "缺少信息" / "the file lacks information the new name needs"
+//   TakenFromMtime "无拍摄时间，已用修改时间"
+//                  "no capture time; the modification time stood in"
 Bytes VerdictReason(RowVerdict v);
 const char* VerdictReasonEnglish(RowVerdict v);
+// The row's own reason: a MissingInfo row names the field it lacks
+// ("缺少信息：拍摄时间"); any other row as VerdictReason(row.Verdict).
+Bytes VerdictReason(const QueueItem& row);
 
 // Why a rename failed (QueueItem::Failure when Result is Failed), in Chinese
 // (GB18030) and English. Empty for Done.

@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "Gb.h"
+#include "PhotoFixture.h"
 #include "TempDir.h"
 #include "metadata/MediaInfo.h"
 #include "metadata/Readers.h"
@@ -32,23 +33,8 @@ constexpr FieldMask kAll = kMediaFields;
 // Local time is China's for every test here, whatever the machine's zone.
 class Metadata : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-    setenv("TZ", "CST-8", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (savedTz_)
-      setenv("TZ", savedTz_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
+  ChinaTime chinaTime_;
   TempDir dir_;
-
- private:
-  std::optional<std::string> savedTz_;
 };
 
 void Put16(std::string& s, unsigned v) {
@@ -59,38 +45,10 @@ void Put32(std::string& s, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
 }
 
-// The markers of a JPEG and no picture worth the name: all exiv2 reads.
-std::string TinyJpeg(unsigned width, unsigned height) {
-  std::string j = "\xFF\xD8";
-  j += "\xFF\xC0";
-  Put16(j, 11);
-  j += '\x08';
-  Put16(j, height);
-  Put16(j, width);
-  j += std::string("\x01\x01\x11\x00", 4);
-  j += "\xFF\xDA";
-  Put16(j, 8);
-  j += std::string("\x01\x01\x00\x00\x3F\x00", 6);
-  j += std::string(16, '\0');
-  j += "\xFF\xD9";
-  return j;
-}
-
 std::string Photo(const TempDir& dir, const std::string& name,
                   const std::vector<std::pair<const char*, const char*>>& tags) {
-  dir.WriteFile(name, TinyJpeg(64, 48));
   const std::string path = dir.path() + "/" + name;
-  if (!tags.empty()) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    auto image = Exiv2::ImageFactory::open(path);
-#pragma GCC diagnostic pop
-    image->readMetadata();
-    Exiv2::ExifData exif;
-    for (const auto& [key, value] : tags) exif[key] = std::string(value);
-    image->setExifData(exif);
-    image->writeMetadata();
-  }
+  WritePhoto(path, tags);
   return path;
 }
 

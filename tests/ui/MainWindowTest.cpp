@@ -22,10 +22,12 @@
 
 #include <cmath>
 
+#include "PhotoFixture.h"
 #include "TempDir.h"
 #include <unistd.h>
 #include "app/Application.h"
 #include "app/NativeText.h"
+#include "app/TemplatePage.h"
 #include "app/Unit1.h"
 #include "app/Widgets.h"
 #include "app/Unit2.h"
@@ -1195,6 +1197,45 @@ class MainWindowTest : public QObject {
     w.SpinEdit6->setValue(2);
     w.Button31->click();
     QCOMPARE(QString::fromStdString(dir_->ReadFile("c.txt")), QStringLiteral("c\n新\n"));
+  }
+
+  void templatePageNamesFromWhatFilesHoldOnceRead() {
+    TForm1& w = Window({"a.txt"});
+    WritePhoto(dir_->path() + "/p.jpg", {{"Exif.Photo.DateTimeOriginal", "2023:04:05 10:11:12"}});
+    w.RefreshBrowser();
+    w.Button1->click();
+    QCOMPARE(Column(w, 0), (QStringList{"a.txt", "p.jpg"}));
+    QCOMPARE(w.TabbedNotebook1->tabText(4), QStringLiteral("信息改名"));
+    TemplatePage& page = *w.TemplatePage1;
+    w.TabbedNotebook1->setCurrentIndex(4);
+
+    QTest::keyClicks(page.PatternEdit, QStringLiteral("{name}_x"));
+    QCOMPARE(Column(w, 1), (QStringList{"a_x.txt", "p_x.jpg"}));
+
+    // A field chosen from the list goes in at the cursor, with its format.
+    page.PatternEdit->clear();
+    page.FieldList->setCurrentRow(6);
+    page.InsertButton->click();
+    QCOMPARE(page.PatternEdit->text(), QStringLiteral("{拍摄时间:YYYYMMDD_hhmmss}"));
+    // Until the photo is read its row shows that, never a name.
+    QCOMPARE(Cell(w, 1, 1, Qt::DisplayRole).toString(), QStringLiteral("正在读取…"));
+    QTRY_COMPARE(Cell(w, 1, 1, Qt::DisplayRole).toString(), QStringLiteral("20230405_101112.jpg"));
+    QCOMPARE(Cell(w, 0, 1, Qt::DisplayRole).toString(), QStringLiteral("a.txt"));
+    QCOMPARE(Cell(w, 0, 1, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("缺少信息：拍摄时间"));
+    page.FallbackCheck->setChecked(true);
+    QCOMPARE(Cell(w, 0, 1, QueueModel::VerdictRole).toInt(), static_cast<int>(RowVerdict::TakenFromMtime));
+
+    // 执行 at once: the fields not read yet are waited for, then all runs.
+    page.FallbackCheck->setChecked(false);
+    page.PatternEdit->setText(QStringLiteral("{宽度}x{高度}_{拍摄时间:YYYY}"));
+    QCOMPARE(Cell(w, 1, 1, Qt::DisplayRole).toString(), QStringLiteral("正在读取…"));
+    page.RunButton->click();
+    QVERIFY(dir_->Exists("64x48_2023.jpg"));
+    QVERIFY(!dir_->Exists("p.jpg"));
+    QVERIFY(dir_->Exists("a.txt"));  // it lacks the fields: never renamed
+    QCOMPARE(Column(w, 0), (QStringList{"a.txt", "64x48_2023.jpg"}));
+    QCOMPARE(w.Status(), QStringLiteral("全部完成！"));
+    QCOMPARE(page.Waiting(), std::size_t{0});
   }
 };
 
