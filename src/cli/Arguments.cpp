@@ -127,6 +127,30 @@ const std::vector<RuleSpec>& RuleTable() {
            "                 ChongQing), not each character alone\n"
            "  --initials     首字母 pinyin keeps each syllable's first letter only\n",
        false},
+      {"template", nullptr,
+       {{"pattern", true}, {"fallback", true}, {"start", true}, {"step", true}, {"width", true}, {"reorder", false}},
+       "  template --pattern P [--fallback mtime] [--start N] [--step N] [--width N]\n"
+       "                                                      信息改名 names from dates and photo, video\n"
+       "                                                      and music information\n",
+       "  --pattern P    命名模式 text and {fields}: {原名} {扩展名} {目录名} {序号} {修改时间}\n"
+       "                 {创建时间} {拍摄时间} {相机} {宽度} {高度} {时长} {标题} {艺术家} {专辑}\n"
+       "                 {音轨} {年份}, or in English name ext dir counter mtime btime taken camera\n"
+       "                 width height duration title artist album track year (any case). A time\n"
+       "                 takes a format, {拍摄时间:YYYY年MM月DD日} (YYYY YY MM M DD D hh h mm ss;\n"
+       "                 default YYYYMMDD_hhmmss), a number a width, {序号:3}; \"{{\" and \"}}\" are\n"
+       "                 braces. A file keeps its extension after what the pattern gives; a\n"
+       "                 directory takes the pattern whole. 模式有误时报告出错的字符位置 a pattern that\n"
+       "                 does not parse names the character where it fails (exit 2)\n"
+       "  --fallback mtime  无拍摄时间时用修改时间 a file without a date taken uses its\n"
+       "                 modification time (a warning on stderr); without it such a file keeps\n"
+       "                 its name and fails (exit 1), as does a file that lacks any other field\n"
+       "  --start N      序号起始值 the first {序号} (default 1)\n"
+       "  --step N       序号增量 {序号} grows by N from entry to entry (default 1)\n"
+       "  --width N      序号位数 digits of {序号}, padded with zeros (1 to 999999; default 1)\n"
+       "\n"
+       "ulmaro-rename info PATH... 列出文件中可用的信息 lists what each file holds:\n"
+       "\"PATH<TAB>字段 field<TAB>值 value\", times as YYYY-MM-DD hh:mm:ss, 时长 in seconds.\n",
+       false},
       {"list", nullptr,
        {{"old-list", true}, {"new-list", true}},
        "  list --old-list FILE --new-list FILE                列表改名 rename old[i] to new[i] (keeping the\n"

@@ -30,6 +30,7 @@ int Dispatch(const Args& args, FileSystem& fs, std::ostream& out, std::ostream& 
   if (!args.empty() && args[0] == "history") return RunHistory(args, out, err);
   if (!args.empty() && args[0] == "undo") return RunUndo(args, fs, out, err);
   if (!args.empty() && args[0] == "presets") return RunPresets(args, out, err);
+  if (!args.empty() && args[0] == "info") return RunInfo(args, fs, out, err);
   std::string problem;
   auto options = ParseArguments(args, problem);
   if (!options) return BadUsage(err, problem);

@@ -44,7 +44,8 @@ const char* const kPresetOption =
 
 std::string GeneralHelp() {
   std::string h = kUsageLine;
-  h += "            ulmaro-rename presets\n"
+  h += "            ulmaro-rename info PATH...\n"
+       "            ulmaro-rename presets\n"
        "            ulmaro-rename history\n"
        "            ulmaro-rename undo [ID] [--apply]\n"
        "            ulmaro-rename RULE --help\n"
@@ -89,6 +90,8 @@ std::string GeneralHelp() {
   h += kReorderOption;
   h +=
       "\n"
+      "  info PATH...     列出文件中可用于 template 的信息 lists what each file holds for template:\n"
+      "                   \"PATH<TAB>字段 field<TAB>值 value\"\n"
       "  presets          列出保存的方案 lists the saved presets: \"名称 name<TAB>页面 pages\"\n"
       "方案保存在 Presets are kept in $XDG_CONFIG_HOME/ulmaro/presets.json (default\n"
       "~/.config/ulmaro/presets.json), where the window saves them.\n"

@@ -9,6 +9,7 @@
 #include "cli/JournaledRun.h"
 #include "cli/Output.h"
 #include "pages/NameRules.h"
+#include "pages/TemplateNames.h"
 #include "run/Reorder.h"
 #include "text/Codec.h"
 #include "text/IntegerText.h"
@@ -27,6 +28,9 @@ struct PreviewNotes {
   std::string error;
   // Rows whose matching took too many steps: they keep their names.
   std::vector<std::size_t> stoppedRows;
+  // Rows of a run applied at once that keep their names for want of
+  // information (a preview shows their verdicts instead).
+  std::vector<std::size_t> missingRows;
 };
 
 // Reads a name rule's options and runs its one preview call. Returns a
@@ -159,10 +163,35 @@ std::string Convert(const Options& o, RenameQueue& rows, const DirectoryTest&, F
   return problem;
 }
 
+std::string Template(const Options& o, RenameQueue& rows, const DirectoryTest&, FileSystem& fs, JudgeScope*,
+                     PreviewNotes& notes) {
+  if (!o.has("pattern")) return "template needs --pattern";
+  if (o.has("fallback") && o.values.at("fallback") != "mtime") return "--fallback takes mtime";
+  std::string problem;
+  TemplateOptions x;
+  x.pattern = TextOption(o, "pattern", problem);
+  x.counterStart = IntegerOption(o, "start", problem).value_or(1);
+  x.counterStep = IntegerOption(o, "step", problem).value_or(1);
+  x.counterWidth = IntegerOption(o, "width", problem, kWidths.first, kWidths.second).value_or(1);
+  x.takenFallsBackToMtime = o.has("fallback");
+  if (!problem.empty()) return problem;
+  const TemplatePreview p = PreviewTemplateNow(rows, x, fs);
+  if (p.error) {
+    notes.error = "命名模式有误（第 " + std::to_string(p.error->position) + " 个字符处）：" +
+                  GbToUtf8Lossy(p.error->message);
+  }
+  notes.missingRows.clear();
+  if (o.has("apply") && p.missing > 0)
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].Note == RowNote::Missing) notes.missingRows.push_back(i);
+  return problem;
+}
+
 // Each name rule of the rule table with the reading of its options.
 const std::map<std::string_view, NameRulePreview>& NameRules() {
   static const std::map<std::string_view, NameRulePreview> rules = {
-      {"replace", Replace}, {"insert", Insert}, {"delete", Delete}, {"number", Number}, {"convert", Convert}};
+      {"replace", Replace}, {"insert", Insert},   {"delete", Delete},
+      {"number", Number},   {"convert", Convert}, {"template", Template}};
   return rules;
 }
 
@@ -214,8 +243,12 @@ int RunNameRule(const Options& o, PathRows& paths, FileSystem& fs, std::ostream&
   for (const std::size_t i : notes.stoppedRows)
     PrintReason(err, EscapeNative(paths.entries[i].name()), paths.rows[i].NewName, stopped.value_or(Bytes()),
                 "the pattern took too many steps on this name; it keeps its name");
+  for (const std::size_t i : notes.missingRows)
+    PrintReason(err, EscapeNative(paths.entries[i].name()), paths.rows[i].NewName, VerdictReason(paths.rows[i]),
+                VerdictReasonEnglish(RowVerdict::MissingInfo));
   const int status = ShowOrRename(o, paths, fs, out, err);
-  return notes.stoppedRows.empty() || status != 0 ? status : 1;
+  const bool keptNames = !notes.stoppedRows.empty() || !notes.missingRows.empty();
+  return !keptNames || status != 0 ? status : 1;
 }
 
 int ShowOrRename(const Options& o, PathRows& paths, FileSystem& fs, std::ostream& out, std::ostream& err) {
@@ -228,7 +261,7 @@ int ShowOrRename(const Options& o, PathRows& paths, FileSystem& fs, std::ostream
       const RowVerdict v = rows[i].Verdict;
       anyFailing |= IsFailing(v);
       if (IsFailing(v) || IsWarning(v))
-        PrintReason(err, EscapeNative(entries[i].name()), rows[i].NewName, VerdictReason(v),
+        PrintReason(err, EscapeNative(entries[i].name()), rows[i].NewName, VerdictReason(rows[i]),
                     VerdictReasonEnglish(v));
     }
     return anyFailing ? 1 : 0;

@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include <exiv2/exiv2.hpp>
-
 #include "FakeFileSystem.h"
+#include "PhotoFixture.h"
 #include "TempDir.h"
 #include "cli/Cli.h"
 #include "platform/PosixFileSystem.h"
@@ -183,21 +182,10 @@ TEST(CliSort, RowsAndTheirEntriesMoveTogether) {
 
 namespace {
 
-// A JPEG of markers only, with the date it was taken when given.
 void Photo(const TempDir& d, const std::string& name, const char* taken) {
-  std::string j("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 25);
-  j += std::string(16, '\0') + "\xFF\xD9";
-  d.WriteFile(name, j);
-  if (!taken) return;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  auto image = Exiv2::ImageFactory::open(d.path() + "/" + name);
-#pragma GCC diagnostic pop
-  image->readMetadata();
-  Exiv2::ExifData exif;
-  exif["Exif.Photo.DateTimeOriginal"] = std::string(taken);
-  image->setExifData(exif);
-  image->writeMetadata();
+  std::vector<std::pair<const char*, const char*>> tags;
+  if (taken) tags.emplace_back("Exif.Photo.DateTimeOriginal", taken);
+  WritePhoto(d.path() + "/" + name, tags);
 }
 
 }  // namespace
@@ -353,4 +341,66 @@ TEST(CliNumber, EachDirectoryCountsOnItsOwn) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "x.jpg\t2147483646.jpg\ny.jpg\t2147483647.jpg\nz.jpg\t2147483646.jpg\n");
   EXPECT_EQ(Cli(d, {"number", "--start", "2147483646", "a/x.jpg", "b/z.jpg", "a/y.jpg"}).status, 2);
+}
+
+TEST(CliTemplate, NamesFromFileInformation) {
+  const ChinaTime zone;
+  TempDir d;
+  Photo(d, "a.jpg", "2024:03:03 09:05:07");
+  Photo(d, "b.jpg", nullptr);
+  Photo(d, "c.jpg", "2023:12:31 23:59:59");
+  struct Case {
+    std::vector<std::string> options;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"--pattern", "{拍摄时间:YYYY年MM月DD日}_{序号:2}"}, "a.jpg\t2024年03月03日_01.jpg\nc.jpg\t2023年12月31日_02.jpg\n"},
+      {{"--pattern", "{taken}-{counter}", "--start", "5", "--step", "5", "--width", "3"},
+       "a.jpg\t20240303_090507-005.jpg\nc.jpg\t20231231_235959-010.jpg\n"},
+      {{"--pattern", "{name}{{x}}"}, "a.jpg\ta{x}.jpg\nc.jpg\tc{x}.jpg\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"template"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"a.jpg", "c.jpg"});
+    const CliRun r = Cli(d, args);
+    EXPECT_EQ(r.status, 0) << c.options[1] << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.options[1];
+  }
+  // A photo without a date keeps its name and fails, unless the
+  // modification time stands in (a warning).
+  CliRun r = Cli(d, {"template", "--pattern", "{拍摄时间:YYYY}", "b.jpg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "b.jpg\tb.jpg\n");
+  EXPECT_TRUE(Contains(r.err, "b.jpg → b.jpg: 缺少信息：拍摄时间")) << r.err;
+  r = Cli(d, {"template", "--pattern", "{拍摄时间:YYYY}", "--fallback", "mtime", "b.jpg"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "无拍摄时间，已用修改时间")) << r.err;
+  {
+    // Applied, the others go ahead and the run says which kept its name.
+    const TempDir state;
+    const ScopedEnv env("XDG_STATE_HOME", state.path());
+    r = Cli(d, {"template", "--pattern", "{拍摄时间:YYYY}", "--apply", "a.jpg", "b.jpg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(d.Exists("2024.jpg") && d.Exists("b.jpg"));
+    EXPECT_TRUE(Contains(r.err, "b.jpg → b.jpg: 缺少信息：拍摄时间")) << r.err;
+  }
+  r = Cli(d, {"template", "--pattern", "{相机", "b.jpg"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("ulmaro-rename: 命名模式有误（第 ", 0), 0u) << r.err;
+  EXPECT_EQ(Cli(d, {"template", "--pattern", "{name}", "--fallback", "btime", "b.jpg"}).status, 2);
+  EXPECT_EQ(Cli(d, {"template", "b.jpg"}).status, 2);
+}
+
+TEST(CliInfo, ListsWhatEachFileHolds) {
+  const ChinaTime zone;
+  TempDir d;
+  WritePhoto(d.path() + "/p.jpg", {{"Exif.Photo.DateTimeOriginal", "2024:03:03 09:05:07"}, {"Exif.Image.Model", "X100"}});
+  CliRun r = Cli(d, {"info", "p.jpg", "gone.jpg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.out, "p.jpg\t拍摄时间\t2024-03-03 09:05:07\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "p.jpg\t宽度\t64\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "p.jpg\t修改时间\t")) << r.out;
+  EXPECT_EQ(r.err, "ulmaro-rename: gone.jpg: 没有这个文件 (no such entry)\n");
+  EXPECT_EQ(Cli(d, {"info"}).status, 2);
 }
