@@ -88,6 +88,7 @@ std::string GeneralHelp() {
       "replace、insert、delete、number 和 convert 还接受 also take:\n";
   h += kPresetOption;
   h += kReorderOption;
+  h += "  (template 也接受 --reorder; template takes --reorder too)\n";
   h +=
       "\n"
       "  info PATH...     列出文件中可用于 template 的信息 lists what each file holds for template:\n"
@@ -121,7 +122,9 @@ std::string RuleHelp(const RuleSpec& r) {
   std::string h = std::string("用法 Usage: ulmaro-rename ") + r.name + " ...\n" + r.synopsis + "\n";
   h += r.help;
   for (const OptionSpec& spec : r.options)
-    if (std::string_view(spec.name) == "preset") h += std::string(kPresetOption) + kReorderOption;
+    if (std::string_view(spec.name) == "preset") h += kPresetOption;
+  for (const OptionSpec& spec : r.options)
+    if (std::string_view(spec.name) == "reorder") h += kReorderOption;
   h += kPathOptions;
   h +=
       "  --apply        执行改名 rename (without it: preview only)\n"
