@@ -4,7 +4,7 @@
 //   figures MODE DIR
 // ours (the window, on the platform QT_QPA_PLATFORM names, offscreen if unset):
 //   preview-replace preview-number keystroke add-all execute move-block memory startup
-//   sort add-recursive template-taken template-first-screen template-mtime
+//   preview-regex sort add-recursive template-taken template-first-screen template-mtime
 // reference (plain loops, none of our code):
 //   ref-preview-replace ref-preview-number ref-add-all ref-execute ref-move-block ref-startup
 //   ref-sort ref-add-recursive ref-template-taken ref-template-mtime
@@ -233,12 +233,13 @@ int Window(const std::string& mode, const std::string& dir, int argc, char** arg
     if (mode == "preview-number") w.RadioButton1->setChecked(true);  // digits, start "0"
     if (mode == "execute") w.LabeledEdit4->setText(QStringLiteral("a"));  // the names to apply
     if (mode == "keystroke") w.LabeledEdit4->edit()->setFocus();
+    if (mode == "preview-regex") w.RegexCheck->setChecked(true);
     if (mode == "template-mtime") w.TabbedNotebook1->setCurrentIndex(4);
     Settled();
     // Under callgrind --instr-atstart=no, the timed part alone is counted.
     CALLGRIND_START_INSTRUMENTATION;
     const auto t0 = Clock::now();
-    if (mode == "preview-replace") w.LabeledEdit4->setText(QStringLiteral("a"));
+    if (mode == "preview-replace" || mode == "preview-regex") w.LabeledEdit4->setText(QStringLiteral("a"));
     if (mode == "template-mtime") w.TemplatePage1->PatternEdit->setText(QStringLiteral("{修改时间}"));
     if (mode == "preview-number") w.LabeledEdit3->setText(QStringLiteral("1"));
     if (mode == "keystroke") {

@@ -218,9 +218,14 @@ RegexPreview PreviewRegexReplace(RenameQueue& queue, const ReplaceOptions& o,
       queue,
       [&](std::size_t i) {
         QueueItem& r = queue[i];
-        // Only a name with an extension needs to know whether it is a directory.
-        const bool directory = StemLength(r.OriginalName) != r.OriginalName.size() && isDirectory(i);
-        RegexResult result = replacer.Apply(r.OriginalName, directory);
+        RegexResult result = replacer.Apply(r.OriginalName, false);
+        // A directory's extension is searched too: only when that gives
+        // another name is it asked whether the row is one (a stat).
+        if (StemLength(r.OriginalName) != r.OriginalName.size()) {
+          RegexResult whole = replacer.Apply(r.OriginalName, true);
+          if ((whole.status != result.status || whole.name != result.name) && isDirectory(i))
+            result = std::move(whole);
+        }
         if (result.status == RegexStatus::MatchLimit) {
           ++p.stopped;
           p.stoppedRows.push_back(i);

@@ -92,6 +92,9 @@ std::variant<RegexReplacer, RegexCompileError> RegexReplacer::Compile(std::strin
   c->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8Pattern->data()), utf8Pattern->size(),
                               options, &error, &errorOffset, nullptr));
   if (!c->code) return RegexCompileError{ErrorMessage(error), CharactersBefore(*utf8Pattern, errorOffset)};
+  // Compiled to machine code where the library can (many times faster over
+  // a large queue); where it cannot, the interpreter serves, with the same limits.
+  (void)pcre2_jit_compile(c->code.get(), PCRE2_JIT_COMPLETE);
   c->matchData.reset(pcre2_match_data_create_from_pattern(c->code.get(), nullptr));
   c->context.reset(pcre2_match_context_create(nullptr));
   if (!c->matchData || !c->context) return RegexCompileError{ErrorMessage(PCRE2_ERROR_NOMEMORY), 0};
@@ -100,11 +103,24 @@ std::variant<RegexReplacer, RegexCompileError> RegexReplacer::Compile(std::strin
   return RegexReplacer(std::move(c));
 }
 
+namespace {
+bool IsAscii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
 RegexResult RegexReplacer::Apply(std::string_view name, bool isDirectory) {
   if (!c_->code) return {RegexStatus::Done, Bytes(name), {}};
   const NameSplit split = isDirectory ? NameSplit{Bytes(name), {}} : SplitNameExactly(name);
-  const std::optional<std::string> subject = GbToUtf8(split.base);
-  if (!subject) return {RegexStatus::Undecodable, Bytes(name), {}};
+  // ASCII is the same bytes in both encodings: most names need no conversion.
+  std::optional<std::string> converted;
+  if (!IsAscii(split.base)) {
+    converted = GbToUtf8(split.base);
+    if (!converted) return {RegexStatus::Undecodable, Bytes(name), {}};
+  }
+  const std::string* subject = converted ? &*converted : &split.base;
 
   std::string& out = c_->buffer;
   out.resize(subject->size() * 2 + c_->replacement.size() + 64);
@@ -122,10 +138,12 @@ RegexResult RegexReplacer::Apply(std::string_view name, bool isDirectory) {
     if (rc >= 0) out.resize(length);
     break;
   }
-  if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT)
+  if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+      rc == PCRE2_ERROR_JIT_STACKLIMIT)
     return {RegexStatus::MatchLimit, Bytes(name), {}};
   if (rc < 0) return {RegexStatus::BadReplacement, Bytes(name), ErrorMessage(rc)};
   if (rc == 0) return {RegexStatus::Done, Bytes(name), {}};
+  if (IsAscii(out)) return {RegexStatus::Done, out + split.ext, {}};
   std::optional<Bytes> base = Utf8ToGb(out);
   if (!base) return {RegexStatus::Undecodable, Bytes(name), {}};
   return {RegexStatus::Done, *base + split.ext, {}};
