@@ -4,25 +4,72 @@
 
 #include <cstdint>
 
+#include "rules/Conversions.h"
 #include "text/Codec.h"
 #include "text/IntegerText.h"
 
 namespace ulmaro {
 
+namespace {
+
+// The words of the Chinese text conversions, comma-separated, in lines
+// that begin with `indent` and stay within `width` columns.
+std::string ChineseTextWords(const std::string& indent, std::size_t width) {
+  std::string text, line = indent;
+  const std::size_t n = std::size(kChineseTextConversions);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string word = std::string(kChineseTextConversions[i].cliWord) + (i + 1 < n ? "," : "");
+    if (line.size() > indent.size() && line.size() + 1 + word.size() > width) {
+      text += line + "\n";
+      line = indent;
+    }
+    if (line.size() > indent.size()) line += ' ';
+    line += word;
+  }
+  return text + line;
+}
+
+// "s2t 简体→繁体, t2s 繁体→简体, ..." in lines of two.
+std::string ChineseTextCaptions(const std::string& indent) {
+  std::string text;
+  const std::size_t n = std::size(kChineseTextConversions);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 2 == 0) text += indent;
+    text += std::string(kChineseTextConversions[i].cliWord) + " " + std::string(kChineseTextConversions[i].caption);
+    text += i + 1 == n ? "\n" : i % 2 == 1 ? ",\n" : ", ";
+  }
+  return text;
+}
+
+}  // namespace
+
 const std::vector<RuleSpec>& RuleTable() {
   static const std::vector<RuleSpec> rules = {
       {"replace", nullptr,
-       {{"find", true}, {"with", true}, {"ignore-case", false}, {"all", false}, {"extension", true}},
-       "  replace --find T --with T [--ignore-case] [--all]   替换 replace text before the extension\n"
+       {{"find", true},
+        {"with", true},
+        {"ignore-case", false},
+        {"all", false},
+        {"regex", false},
+        {"extension", true},
+        {"preset", true}, {"reorder", false}},
+       "  replace --find T --with T [--ignore-case] [--all] [--regex]\n"
+       "                                                      替换 replace text before the extension\n"
        "  replace --extension T                               修改扩展名 give every name a new extension\n",
        "  --find T       要换掉的文字 the text to replace (in a directory's whole name)\n"
        "  --with T       换成的文字 what it becomes; / * \\ ? < > \" | : are dropped from both\n"
-       "  --ignore-case  不区分大小写 ASCII letters match in either case\n"
+       "  --ignore-case  不区分大小写 letters match in either case\n"
        "  --all          全部替换 every occurrence, not only the first\n"
+       "  --regex        正则表达式 --find is a regular expression (PCRE2) matched on the decoded\n"
+       "                 name: \".\" is one character, also a Chinese one, \\d \\w \\p{Han} know\n"
+       "                 Chinese; --with may use $0, $1...$9 and ${name} for the groups, $$ for \"$\".\n"
+       "                 模式有误时报告出错的字符位置 a pattern that does not compile names the\n"
+       "                 character where it fails (exit 2); a name that takes too many steps keeps\n"
+       "                 its name, with a reason on stderr (exit 1)\n"
        "  --extension T  新扩展名 every name gets \".T\" (goes alone)\n",
        false},
       {"insert", nullptr,
-       {{"text", true}, {"at", true}, {"append", false}},
+       {{"text", true}, {"at", true}, {"append", false}, {"preset", true}, {"reorder", false}},
        "  insert --text T (--at N | --append)                 插入 insert at byte N or before the extension\n",
        "  --text T       要插入的文字 the text to insert\n"
        "  --at N         从第 N 个字节起插入 the text begins at byte N of the name before its\n"
@@ -30,7 +77,7 @@ const std::vector<RuleSpec>& RuleTable() {
        "  --append       插在扩展名前 insert just before the extension\n",
        true},
       {"delete", nullptr,
-       {{"count", true}, {"at", true}, {"from-end", false}},
+       {{"count", true}, {"at", true}, {"from-end", false}, {"preset", true}, {"reorder", false}},
        "  delete --count N (--at N | --from-end)              删除 delete N bytes at a position or before\n"
        "                                                      the extension\n",
        "  --count N      删除的字节数 how many bytes go\n"
@@ -46,9 +93,11 @@ const std::vector<RuleSpec>& RuleTable() {
         {"width", true},
         {"step", true},
         {"letters", false},
-        {"lower", false}},
+        {"lower", false},
+        {"per-directory", false},
+        {"preset", true}, {"reorder", false}},
        "  number [--prefix T] [--suffix T] [--keep-name] [--start T] [--width N] [--step N]\n"
-       "         [--letters [--lower]]                        编号 number from 0 (or A, a), width and step 1\n",
+       "         [--letters [--lower]] [--per-directory]      编号 number from 0 (or A, a), width and step 1\n",
        "  --prefix T     编号前的文字 text before the number\n"
        "  --suffix T     编号后的文字 text after the number, before the extension\n"
        "  --keep-name    保留原名 the old name follows the number (no suffix)\n"
@@ -56,18 +105,52 @@ const std::vector<RuleSpec>& RuleTable() {
        "                 of the run is an integer from -2147483648 to 2147483647\n"
        "  --width N      位数 digits, padded with zeros in front (1 to 999999)\n"
        "  --step N       步长 the number grows by N from entry to entry\n"
-       "  --letters      用字母编号 number by letters A..Z, AA, ... (--lower: a..z)\n",
+       "  --letters      用字母编号 number by letters A..Z, AA, ... (--lower: a..z)\n"
+       "  --per-directory  计数按目录重新开始 each directory counts from the start on its own,\n"
+       "                 its entries in the order given (with --recursive: each folder's files)\n",
        false},
       {"convert", "MODE",
-       {{"separator", true}},
-       "  convert MODE [--separator C]                        转换 MODE: digits-to-chinese,\n"
+       {{"separator", true}, {"words", false}, {"initials", false}, {"preset", true}, {"reorder", false}},
+       "  convert MODE [--separator C] [--words] [--initials] 转换 MODE: digits-to-chinese,\n"
        "                                                      chinese-to-digits, pinyin, upper, lower,\n"
-       "                                                      upper-first, alternate, swap, upper-words\n",
+       "                                                      upper-first, alternate, swap, upper-words,\n" +
+           ChineseTextWords("                                                      ", 100) + "\n",
        "  MODE           digits-to-chinese 数字转中文, chinese-to-digits 中文转数字, pinyin 拼音,\n"
        "                 upper 大写, lower 小写, upper-first 首字母大写, alternate 大小写交替,\n"
-       "                 swap 大小写互换, upper-words 每个单词首字母大写,\n"
-       "                 gbk-to-utf8 修复编码 writes names stored in GBK anew in UTF-8\n"
-       "  --separator C  upper-words 时把空格换成 C turns the spaces between words into C\n",
+       "                 swap 大小写互换, upper-words 每个单词首字母大写,\n" +
+           ChineseTextCaptions("                 ") +
+           "                 中文字形、全半角和 NFC 只改扩展名前的部分 the Chinese script (simplified,\n"
+           "                 traditional, Taiwan, Hong Kong), full or half width and Unicode NFC change\n"
+           "                 the name before its extension only; gbk-to-utf8 writes names stored in\n"
+           "                 GBK on disk anew in UTF-8 (folders too)\n"
+           "  --separator C  upper-words 时把空格换成 C turns the spaces between words into C\n"
+           "  --words        多音字按词语 pinyin reads the words of its dictionary whole (重庆 →\n"
+           "                 ChongQing), not each character alone\n"
+           "  --initials     首字母 pinyin keeps each syllable's first letter only\n",
+       false},
+      {"template", nullptr,
+       {{"pattern", true}, {"fallback", true}, {"start", true}, {"step", true}, {"width", true}, {"reorder", false}},
+       "  template --pattern P [--fallback mtime] [--start N] [--step N] [--width N]\n"
+       "                                                      信息改名 names from dates and photo, video\n"
+       "                                                      and music information\n",
+       "  --pattern P    命名模式 text and {fields}: {原名} {扩展名} {目录名} {序号} {修改时间}\n"
+       "                 {创建时间} {拍摄时间} {相机} {宽度} {高度} {时长} {标题} {艺术家} {专辑}\n"
+       "                 {音轨} {年份}, or in English name ext dir counter mtime btime taken camera\n"
+       "                 width height duration title artist album track year (any case). A time\n"
+       "                 takes a format, {拍摄时间:YYYY年MM月DD日} (YYYY YY MM M DD D hh h mm ss;\n"
+       "                 default YYYYMMDD_hhmmss), a number a width, {序号:3}; \"{{\" and \"}}\" are\n"
+       "                 braces. A file keeps its extension after what the pattern gives; a\n"
+       "                 directory takes the pattern whole. 模式有误时报告出错的字符位置 a pattern that\n"
+       "                 does not parse names the character where it fails (exit 2)\n"
+       "  --fallback mtime  无拍摄时间时用修改时间 a file without a date taken uses its\n"
+       "                 modification time (a warning on stderr); without it such a file keeps\n"
+       "                 its name and fails (exit 1), as does a file that lacks any other field\n"
+       "  --start N      序号起始值 the first {序号} (default 1)\n"
+       "  --step N       序号增量 {序号} grows by N from entry to entry (default 1)\n"
+       "  --width N      序号位数 digits of {序号}, padded with zeros (1 to 999999; default 1)\n"
+       "\n"
+       "ulmaro-rename info PATH... 列出文件中可用的信息 lists what each file holds:\n"
+       "\"PATH<TAB>字段 field<TAB>值 value\", times as YYYY-MM-DD hh:mm:ss, 时长 in seconds.\n",
        false},
       {"list", nullptr,
        {{"old-list", true}, {"new-list", true}},
@@ -137,6 +220,12 @@ const std::vector<RuleSpec>& RuleTable() {
   };
   return rules;
 }
+const std::vector<OptionSpec>& PathOptions() {
+  static const std::vector<OptionSpec> options = {
+      {"sort", true}, {"reverse", false}, {"recursive", false}, {"mask", true}};
+  return options;
+}
+
 namespace {
 
 const RuleSpec* FindRule(const std::string& name) {
@@ -169,6 +258,8 @@ std::optional<Options> ParseArguments(const Args& args, std::string& problem) {
     return std::nullopt;
   }
   std::vector<OptionSpec> specs = o.rule->options;
+  const std::vector<OptionSpec>& shared = PathOptions();
+  specs.insert(specs.end(), shared.begin(), shared.end());
   specs.push_back({"apply", false});
   specs.push_back({"backup", false});
   specs.push_back({"help", false});
@@ -262,12 +353,15 @@ Bytes TextOption(const Options& o, const std::string& key, std::string& problem)
 std::string RuleInWords(const Options& o) {
   std::string words = o.rule->name;
   if (!o.mode.empty()) words += " " + std::string(o.mode);
-  for (const OptionSpec& spec : o.rule->options) {
+  const auto add = [&](const OptionSpec& spec) {
     const auto it = o.values.find(spec.name);
-    if (it == o.values.end()) continue;
+    if (it == o.values.end()) return;
     words += std::string(" --") + spec.name;
     if (spec.takesValue) words += " \"" + it->second + "\"";
-  }
+  };
+  for (const OptionSpec& spec : o.rule->options)
+    if (std::string_view(spec.name) != "preset") add(spec);  // the preset's values are among them
+  for (const OptionSpec& spec : PathOptions()) add(spec);
   if (o.has("backup")) words += " --backup";
   return words;
 }

@@ -27,12 +27,14 @@ struct RuleSpec {
   // null for a rule that takes none.
   const char* mode;
   std::vector<OptionSpec> options;
-  const char* synopsis;  // the line of the overview
-  const char* help;      // what RULE --help adds
+  std::string synopsis;  // the line of the overview
+  std::string help;      // what RULE --help adds
   bool countsBytes;      // its positions are bytes: RULE --help explains them
 };
 
 const std::vector<RuleSpec>& RuleTable();
+// The options every rule takes for gathering and ordering its PATHs.
+const std::vector<OptionSpec>& PathOptions();
 
 // The arguments that name a rule, parsed.
 struct Options {

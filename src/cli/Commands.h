@@ -23,6 +23,10 @@ int RunListRule(const Options& o, PathRows& paths, FileSystem& fs, std::ostream&
 // edit MODE over the PATHs.
 int RunEdit(const Options& o, PathRows& paths, FileSystem& fs, std::ostream& out, std::ostream& err);
 
+// info PATH...: what each file holds for a template. The arguments from
+// the command's name on.
+int RunInfo(const Args& args, FileSystem& fs, std::ostream& out, std::ostream& err);
+
 // history and undo: the arguments from the command's name on.
 int RunHistory(const Args& args, std::ostream& out, std::ostream& err);
 int RunUndo(const Args& args, FileSystem& fs, std::ostream& out, std::ostream& err);

@@ -1,5 +1,7 @@
 #include "cli/Help.h"
 
+#include <string_view>
+
 namespace ulmaro {
 
 const char* const kUsageLine =
@@ -14,11 +16,37 @@ const char* const kBytesNote =
     "character counts 1, a Chinese character 2, a character outside GBK 4. Example: in\n"
     "\"图片1.jpg\" the \"1\" is byte 5, and delete --count 2 --at 1 removes \"图\".\n";
 
+const char* const kPathOptions =
+    "  --sort KEY     排序 put the PATHs in order before the rule: natural (自然顺序), name (按字节\n"
+    "                 顺序 the name's bytes), ext (扩展名), mtime (修改时间), btime (创建时间),\n"
+    "                 size (大小), taken (拍摄时间 a photo's date taken or a video's creation\n"
+    "                 time); entries without the key come last\n"
+    "  --reverse      倒序 the other way round (entries without the key still last)\n"
+    "  --recursive    含子目录 each PATH that is a directory gives way to the files below it\n"
+    "                 (not the directory itself), folder by folder in natural order; links to\n"
+    "                 directories are not followed, a folder given twice (or inside another)\n"
+    "                 is walked once and its files take the place of the first folder PATH;\n"
+    "                 folders that cannot be read are named on stderr and the rest goes ahead\n"
+    "  --mask M       文件类型 the names --recursive takes, as the window's mask: \"*.jpg;*.png\",\n"
+    "                 letter case ignored (default \"*.*\", every name)\n";
+
+const char* const kReorderOption =
+    "  --reorder      自动调整顺序 rename in the order the entries free each other's names, so\n"
+    "                 that shifts (1→2, 2→3), swaps and rotations go through; a cycle parks one\n"
+    "                 entry under a temporary name \".ulmaro-swap-...\" meanwhile; the rows\n"
+    "                 print when the run is done\n";
+
+const char* const kPresetOption =
+    "  --preset NAME  方案 the options not typed come from the preset NAME the window saved\n"
+    "                 (its page of this rule); options typed here win\n";
+
 }  // namespace
 
 std::string GeneralHelp() {
   std::string h = kUsageLine;
-  h += "            ulmaro-rename history\n"
+  h += "            ulmaro-rename info PATH...\n"
+       "            ulmaro-rename presets\n"
+       "            ulmaro-rename history\n"
        "            ulmaro-rename undo [ID] [--apply]\n"
        "            ulmaro-rename RULE --help\n"
        "            ulmaro-rename --help | --version\n\n";
@@ -53,6 +81,22 @@ std::string GeneralHelp() {
       "                   \"新名<TAB>原名<TAB>成功|失败\", a reason on stderr per skipped row;\n"
       "                   exit 1 when a row is skipped or the run was undone already\n"
       "\n";
+  h +=
+      "所有规则都接受 Every rule takes:\n";
+  h += kPathOptions;
+  h +=
+      "replace、insert、delete、number 和 convert 还接受 also take:\n";
+  h += kPresetOption;
+  h += kReorderOption;
+  h += "  (template 也接受 --reorder; template takes --reorder too)\n";
+  h +=
+      "\n"
+      "  info PATH...     列出文件中可用于 template 的信息 lists what each file holds for template:\n"
+      "                   \"PATH<TAB>字段 field<TAB>值 value\"\n"
+      "  presets          列出保存的方案 lists the saved presets: \"名称 name<TAB>页面 pages\"\n"
+      "方案保存在 Presets are kept in $XDG_CONFIG_HOME/ulmaro/presets.json (default\n"
+      "~/.config/ulmaro/presets.json), where the window saves them.\n"
+      "\n";
   h += kBytesNote;
   h +=
       "\n"
@@ -77,6 +121,11 @@ std::string GeneralHelp() {
 std::string RuleHelp(const RuleSpec& r) {
   std::string h = std::string("用法 Usage: ulmaro-rename ") + r.name + " ...\n" + r.synopsis + "\n";
   h += r.help;
+  for (const OptionSpec& spec : r.options)
+    if (std::string_view(spec.name) == "preset") h += kPresetOption;
+  for (const OptionSpec& spec : r.options)
+    if (std::string_view(spec.name) == "reorder") h += kReorderOption;
+  h += kPathOptions;
   h +=
       "  --apply        执行改名 rename (without it: preview only)\n"
       "  --backup       先备份 copy each PATH to name~bak.ext first (needs --apply)\n"

@@ -132,6 +132,19 @@ void PathRows::MakeRows() {
 }
 
 std::size_t PathRows::FindKinds() {
+  if (found_) return *found_;
+  found_ = FindKindsOnce();
+  return *found_;
+}
+
+void PathRows::FollowRowOrder(const std::vector<std::size_t>& order) {
+  std::vector<PathEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const std::size_t from : order) sorted.push_back(entries[from]);
+  entries = std::move(sorted);
+}
+
+std::size_t PathRows::FindKindsOnce() {
   std::size_t directory = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (directory + 1 < directories_.size() && directories_[directory + 1].first == i) ++directory;

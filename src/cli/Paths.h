@@ -104,8 +104,13 @@ class PathRows {
   // A row per PATH, up to the first that can name no entry.
   void MakeRows();
   // What each entry is, in order. Returns the index of the first PATH that
-  // names no entry, or the number of PATHs.
+  // names no entry, or the number of PATHs. Looks once: a second call
+  // gives the first answer.
   std::size_t FindKinds();
+  bool KindsFound() const { return found_.has_value(); }
+  // Puts the entries in the order the rows were sorted into (row i is the
+  // one that was at order[i]), once their kinds are known.
+  void FollowRowOrder(const std::vector<std::size_t>& order);
   // Whether a listing is being read ahead.
   bool ReadingAhead() const { return kinds_.Reading(); }
   // Frees the listings once the kinds are known.
@@ -120,6 +125,8 @@ class PathRows {
   const std::vector<const char*>& paths_;
   EntryKindReader kinds_;
   std::size_t firstNotAnEntry_;
+  std::optional<std::size_t> found_;
+  std::size_t FindKindsOnce();
   // Each directory with the first of its run of rows.
   std::vector<std::pair<std::size_t, NativePath>> directories_;
 };

@@ -244,11 +244,15 @@ RegexPreview PreviewRegexReplace(RenameQueue& queue, const ReplaceOptions& o,
           if ((whole.status != result.status || whole.name != result.name) && isDirectory(i))
             result = std::move(whole);
         }
-        if (result.status == RegexStatus::MatchLimit) ++p.stopped;
+        if (result.status == RegexStatus::MatchLimit) {
+          ++p.stopped;
+          p.stoppedRows.push_back(i);
+        }
         if (result.status == RegexStatus::BadReplacement && p.problem.empty()) p.problem = result.message;
         r.NewName = std::move(result.name);
       },
       fs, judging);
+  std::sort(p.stoppedRows.begin(), p.stoppedRows.end());  // rows on screen are named first
   return p;
 }
 

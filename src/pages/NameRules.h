@@ -121,6 +121,7 @@ void PreviewConversion(RenameQueue& queue, const ConversionOptions& o, FileSyste
 struct RegexPreview {
   std::optional<RegexCompileError> error;
   std::size_t stopped = 0;  // rows whose matching hit the limits
+  std::vector<std::size_t> stoppedRows;  // which, in queue order
   Bytes problem;            // the first row's reason when a replacement could not be made
 };
 RegexPreview PreviewRegexReplace(RenameQueue& queue, const ReplaceOptions& o,
