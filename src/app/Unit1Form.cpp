@@ -207,7 +207,7 @@ TForm1::TForm1(FileSystem& fs, Dialogs& dialogs, const QString& startDirectory, 
       clock_(LocalNow) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Ulmaro文件工具v1.2测试版"));
-  resize(Scaled(this, 645), Scaled(this, 598));
+  resize(Scaled(this, 720), Scaled(this, 610));
   move(226, 103);
 
   auto* central = new QWidget(this);
