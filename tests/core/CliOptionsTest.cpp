@@ -12,6 +12,7 @@
 
 #include "FakeFileSystem.h"
 #include "PhotoFixture.h"
+#include "CliRunner.h"
 #include "TempDir.h"
 #include "cli/Cli.h"
 #include "platform/PosixFileSystem.h"
@@ -22,36 +23,6 @@ using namespace ulmaro;
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun Cli(const TempDir& d, std::vector<std::string> args) {
-  PosixFileSystem fs;
-  const NativePath before = fs.CurrentDirectory();
-  fs.SetCurrentDirectory(d.native());
-  std::ostringstream out, err;
-  const int status = RunCli(Args(args.begin(), args.end()), fs, out, err);
-  fs.SetCurrentDirectory(before);
-  return {status, out.str(), err.str()};
-}
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved_) ::setenv(name_, saved_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

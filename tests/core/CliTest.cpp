@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "FakeFileSystem.h"
+#include "CliRunner.h"
 #include "TempDir.h"
 #include "cli/Cli.h"
 #include "platform/PosixFileSystem.h"
@@ -22,37 +23,6 @@
 using namespace ulmaro;
 
 namespace {
-struct Run {
-  int status;
-  std::string out, err;
-};
-
-Run Cli(const TempDir& d, std::vector<std::string> args) {
-  PosixFileSystem fs;
-  const NativePath before = fs.CurrentDirectory();
-  fs.SetCurrentDirectory(d.native());
-  std::ostringstream out, err;
-  const int status = RunCli(Args(args.begin(), args.end()), fs, out, err);
-  fs.SetCurrentDirectory(before);
-  return {status, out.str(), err.str()};
-}
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved_) ::setenv(name_, saved_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 }  // namespace
 
 TEST(Cli, PreviewsWithoutTouchingAnything) {

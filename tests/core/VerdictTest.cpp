@@ -14,6 +14,7 @@
 
 #include "FakeFileSystem.h"
 #include "Gb.h"
+#include "CliRunner.h"
 #include "TempDir.h"
 #include "cli/Cli.h"
 #include "pages/ListRename.h"
@@ -32,27 +33,10 @@ using namespace ulmaro;
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
 // Runs the command line in `d` with its journal under `state`.
 CliRun RunIn(const TempDir& d, const TempDir& state, std::vector<std::string> args) {
-  const char* old = std::getenv("XDG_STATE_HOME");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
-  PosixFileSystem fs;
-  const NativePath before = fs.CurrentDirectory();
-  fs.SetCurrentDirectory(d.native());
-  std::ostringstream out, err;
-  const int status = RunCli(Args(args.begin(), args.end()), fs, out, err);
-  fs.SetCurrentDirectory(before);
-  if (saved)
-    ::setenv("XDG_STATE_HOME", saved->c_str(), 1);
-  else
-    ::unsetenv("XDG_STATE_HOME");
-  return {status, out.str(), err.str()};
+  const ScopedEnv journal("XDG_STATE_HOME", state.path());
+  return Cli(d, std::move(args));
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
