@@ -20,6 +20,7 @@
 #include "app/FileBrowser.h"
 #include "app/NativeText.h"
 #include "app/Unit1.h"
+#include "pages/TakenOrder.h"
 #include "app/Widgets.h"
 #include "platform/PrivateConfig.h"
 #include "queue/Browser.h"
@@ -43,12 +44,6 @@ void TForm1::BuildSortMenu() {
     QAction* a = SortMenu->addAction(QString::fromUtf8(caption));
     a->setData(static_cast<int>(key));
     connect(a, &QAction::triggered, this, [this, key = key] { Guard([this, key] { SortQueueBy(key); }); });
-    if (key == SortKey::Taken) {
-      // The time a photo was taken comes from the files' metadata, which
-      // this window does not read.
-      a->setEnabled(false);
-      a->setToolTip(QStringLiteral("需要读取照片信息，本窗口尚不支持"));
-    }
   }
   SortMenu->addSeparator();
   SortReverseAction = SortMenu->addAction(QStringLiteral("倒序"));
@@ -60,7 +55,11 @@ void TForm1::BuildSortMenu() {
 void TForm1::SortQueueBy(SortKey key) {
   if (queueModel_->rowCount() == 0) return;
   const bool reverse = SortReverseAction->isChecked();
-  queueModel_->Reorder([&](RenameQueue& rows) { return SortQueue(rows, key, reverse, fs_); });
+  queueModel_->Reorder([&](RenameQueue& rows) {
+    // The dates taken come from each file's information, read here once.
+    const auto taken = key == SortKey::Taken ? TakenKeys(rows) : std::vector<std::optional<std::int64_t>>();
+    return SortQueue(rows, key, reverse, fs_, taken);
+  });
   PreviewAgain();
   SetStatus(QStringLiteral("文件排序完毕！"));
 }

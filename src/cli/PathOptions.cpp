@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/Output.h"
-#include "metadata/MediaInfo.h"
+#include "pages/TakenOrder.h"
 #include "queue/FilesBelow.h"
 #include "queue/QueueSort.h"
 
@@ -33,11 +33,6 @@ std::optional<SortKey> SortKeyNamed(std::string_view word) {
 }
 
 // A time as one number that orders like the time.
-std::int64_t Ordinal(const LocalTime& t) {
-  std::int64_t n = t.year;
-  for (const int part : {t.month, t.day, t.hour, t.minute, t.second}) n = n * 100 + part;
-  return n;
-}
 
 }  // namespace
 
@@ -104,13 +99,7 @@ void SortRows(const Options& o, PathRows& paths, FileSystem& fs) {
   if (!o.has("sort")) return;
   const SortKey key = *SortKeyNamed(o.values.at("sort"));
   std::vector<std::optional<std::int64_t>> taken;
-  if (key == SortKey::Taken) {
-    taken.reserve(paths.entries.size());
-    for (const PathEntry& e : paths.entries) {
-      const MediaInfo info = ReadMediaInfo(NativePath(e.path), FieldBit(NameField::Taken));
-      taken.push_back(info.taken ? std::optional(Ordinal(*info.taken)) : std::nullopt);
-    }
-  }
+  if (key == SortKey::Taken) taken = TakenKeys(paths.rows);
   paths.FollowRowOrder(SortQueue(paths.rows, key, o.has("reverse"), fs, taken));
 }
 

@@ -13,7 +13,9 @@
 #include "PhotoFixture.h"
 #include "TempDir.h"
 #include "pages/NameRules.h"
+#include "pages/TakenOrder.h"
 #include "pages/TemplateNames.h"
+#include "queue/QueueSort.h"
 #include "platform/PosixFileSystem.h"
 #include "text/Codec.h"
 #include "verdict/Judge.h"
@@ -267,4 +269,16 @@ TEST_F(TemplateNames, FileFieldsListWhatAFileHolds) {
   EXPECT_NE(std::find(shown.begin(), shown.end(), "拍摄时间=2023-04-05 10:11:12"), shown.end());
   EXPECT_NE(std::find(shown.begin(), shown.end(), "宽度=64"), shown.end());
   EXPECT_TRUE(FileFields(dir_ / "gone", fs_).empty());
+}
+
+TEST_F(TemplateNames, SortingByDateTakenPutsFilesWithoutOneLast) {
+  Photo("late.jpg", "2024:05:01 08:00:00");
+  Photo("none.jpg", nullptr);
+  Photo("early.jpg", "2023:12:31 23:59:59");
+  RenameQueue q = Queue({"late.jpg", "none.jpg", "early.jpg"});
+  PosixFileSystem fs;
+  SortQueue(q, SortKey::Taken, false, fs, TakenKeys(q));
+  EXPECT_EQ(q[0].OriginalName, "early.jpg");
+  EXPECT_EQ(q[1].OriginalName, "late.jpg");
+  EXPECT_EQ(q[2].OriginalName, "none.jpg");
 }
