@@ -275,11 +275,11 @@ std::unique_ptr<Journal> TForm1::BeginJournal(const QString& rule) {
   return journal;
 }
 
-void TForm1::FinishJournal(Journal& journal) {
+void TForm1::FinishJournal(Journal& journal, std::size_t rewritten) {
   if (!journal.Finish())
     dialogs_.Error(this, QStringLiteral("执行日志未能写完：") + ShownNative(journal.FilePath()));
   lastRunId_ = journal.Id();
-  lastRunRenamed_ = journal.Renamed();
+  lastRunRenamed_ = journal.Renamed() + rewritten;
   lastRunUndoable_ = lastRunRenamed_ > 0;
   UpdateUndoButton();
 }
@@ -311,6 +311,13 @@ QString TForm1::RuleInWords(const QObject* button) const {
     for (QRadioButton* r : {RadioButton3, RadioButton4, RadioButton5, RadioButton6, RadioButton7,
                             RadioButton8, RadioButton9, RadioButton10, RadioButton11})
       if (r->isChecked()) return QStringLiteral("转换：") + r->text();
+  if (button == Button31) {
+    const ContentPageOptions o = ContentPageFromControls();
+    return o.operation == ContentOperation::Extract  ? QStringLiteral("提取改名")
+           : o.operation == ContentOperation::Delete ? QStringLiteral("内容操作：删除")
+                                                     : QStringLiteral("内容操作：插入");
+  }
+  if (button == Button30) return QStringLiteral("列表替换：文件内容");
   if (TemplatePage1 && TabbedNotebook1->currentWidget() == TemplatePage1)
     return QStringLiteral("信息改名 ") + quoted(TemplatePage1->PatternEdit->text());
   return TabbedNotebook1->tabText(TabbedNotebook1->currentIndex());
@@ -674,13 +681,20 @@ void TForm1::Button31Click() {
       o.operation == ContentOperation::Delete ? QStringLiteral("删除") : QStringLiteral("插入");
   if (!dialogs_.Ask(this, QStringLiteral("确定对 %1 个文件的内容执行“%2”吗？").arg(files).arg(operation)))
     return;
+  const auto journal = BeginJournal(RuleInWords(Button31));
+  if (!journal) return;
   const auto results = EditFiles(rows, o, CheckBox1->isChecked(), fs_, ProgressToStatus());
   QStringList lines;
-  std::size_t failed = 0;
-  for (const EditResult& r : results) {
+  std::size_t failed = 0, rewritten = 0;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const EditResult& r = results[i];
     if (!r.note.empty()) lines << Shown(r.note);
     failed += r.outcome == EditOutcome::Failed;
+    // Each rewritten file with the copy made of it, so that undo can put it back.
+    if (r.outcome == EditOutcome::Edited)
+      if (const auto file = NativePathOf(rows[i])) rewritten += journal->Rewritten(*file, r.backup);
   }
+  FinishJournal(*journal, rewritten);
   SetStatus(failed == 0 ? Shown(texts::AllDone())
                         : QStringLiteral("执行完毕：%1 个文件未能改写。").arg(failed));
   RefreshBrowser();
@@ -762,10 +776,18 @@ void TForm1::Button30Click() {
   } else if (RadioButton13->isChecked()) {
     std::vector<Pair> pairs;
     for (std::size_t i = 0; i < olds.size(); ++i) pairs.emplace_back(olds[i], news[i]);
+    const auto journal = BeginJournal(RuleInWords(Button30));
+    if (!journal) return;
     std::vector<ContentNote> notes;
+    std::vector<ContentRewrite> rewrites;
     const auto error = ReplaceInFiles(
         queue, pairs, CheckBox1->isChecked(), fs_,
-        [this, &queue](std::size_t i) { return IsDirectoryHere(queue[i].OriginalName); }, progress, &notes);
+        [this, &queue](std::size_t i) { return IsDirectoryHere(queue[i].OriginalName); }, progress, &notes,
+        {}, &rewrites);
+    std::size_t rewritten = 0;
+    for (const ContentRewrite& r : rewrites)
+      if (const auto file = NativePathOf(queue[r.row])) rewritten += journal->Rewritten(*file, r.backup);
+    FinishJournal(*journal, rewritten);
     // Skipped files and close calls of the encoding, for whoever asks.
     QStringList lines;
     for (const ContentNote& note : notes) lines << Shown(note.text);

@@ -287,7 +287,8 @@ class TForm1 : public QMainWindow {
   // the run must not happen.
   std::unique_ptr<ulmaro::Journal> BeginJournal(const QString& rule);
   // Ends the journal of a run and remembers it for 撤销.
-  void FinishJournal(ulmaro::Journal& journal);
+  // `rewritten`: files the run rewrote, which undo restores from their copies.
+  void FinishJournal(ulmaro::Journal& journal, std::size_t rewritten = 0);
   // What the clicked 执行 button runs, in words, for the journal.
   QString RuleInWords(const QObject* button) const;
   void UpdateUndoButton();

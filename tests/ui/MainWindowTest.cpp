@@ -1220,6 +1220,14 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialogs_->errors.size(), 1);
     QVERIFY(dialogs_->errors.last().contains(QStringLiteral("b.docx")));
     QVERIFY(!dialogs_->errors.last().contains(QStringLiteral("sub")));
+    // The rewrite is journaled with its backup: 撤销 puts the content back.
+    const auto runs = ListRuns(DefaultJournalDirectory(), nullptr);
+    QVERIFY(!runs.empty());
+    QCOMPARE(QString::fromStdString(runs[0].rule), QStringLiteral("内容操作：删除"));
+    QVERIFY(w.Button39->isEnabled());
+    dialogs_->answer = true;
+    w.Button39->click();
+    QCOMPARE(QString::fromStdString(dir_->ReadFile("a.txt")), QStringLiteral("  x  \r\n\r\n y\r\n"));
 
     // 插入 with its text before line 2.
     w.CheckBox15->setChecked(false);
