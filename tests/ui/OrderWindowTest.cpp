@@ -157,7 +157,7 @@ class OrderWindowTest : public QObject {
 
     QCOMPARE(w.SortMenu->actions().size(), 9);  // seven keys, a line, 倒序
     QAction* taken = ActionNamed(w.SortMenu, QStringLiteral("拍摄时间"));
-    QVERIFY(taken && !taken->isEnabled() && !taken->toolTip().isEmpty());
+    QVERIFY(taken && taken->isEnabled());  // read from the files when chosen
 
     QSignalSpy layout(&w.queue(), &QAbstractItemModel::layoutChanged);
     QSignalSpy reset(&w.queue(), &QAbstractItemModel::modelReset);
