@@ -133,6 +133,9 @@ void PrintDiff(std::ostream& out, const std::string& shownPath, std::string_view
 
 }  // namespace
 
+// The largest file whose preview shows a diff.
+constexpr std::uint64_t kLargestDiff = std::uint64_t{16} << 20;
+
 // delete and insert preview or rewrite the files here; extract previews the
 // names into the rows, to run like every rule.
 int RunEdit(const Options& o, PathRows& paths, FileSystem& fs, std::ostream& out, std::ostream& err) {
@@ -176,6 +179,21 @@ int RunEdit(const Options& o, PathRows& paths, FileSystem& fs, std::ostream& out
     if (entries[i].isDirectory) continue;
     const NativePath path(entries[i].path);
     const Bytes shownGb = rows[i].Path + "/" + rows[i].OriginalName;
+    // A diff holds the file twice: a large one is checked as a stream, in
+    // the bounded memory the run uses, and only said to change.
+    if (const auto st = fs.Stat(path); st && st->size > kLargestDiff) {
+      EncodingDecider::Choice choice;
+      const FileStatus s = fs.ReadThrough(path, [&](RewriteIo& io) { return RangeEditFile(io, x, nullptr, &choice); });
+      if (s == FileStatus::Done)
+        out << EscapeNative(entries[i].name()) << "\t" << "会改变（文件较大，不显示差异 too large to show a diff)\n";
+      else if (s == FileStatus::NotText)
+        err << "ulmaro-rename: " << EscapeGb(shownGb + GbText("：不是文本文件，跳过")) << "\n";
+      else if (s != FileStatus::Unchanged) {
+        err << "ulmaro-rename: " << EscapeGb(texts::CannotRead(shownGb)) << " (" << FileStatusText(s) << ")\n";
+        anyFailed = true;
+      }
+      continue;
+    }
     const auto content = fs.ReadFile(path);
     if (!content) {
       err << "ulmaro-rename: " << EscapeGb(texts::CannotRead(shownGb)) << "\n";

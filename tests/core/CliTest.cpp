@@ -741,3 +741,16 @@ TEST(Cli, ListsMayComeFromPipes) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "a.txt\t甲.txt\n");
 }
+
+TEST(Cli, ALargeFileIsPreviewedWithoutItsDiff) {
+  TempDir d;
+  std::string text;
+  while (text.size() <= (std::size_t{17} << 20)) text += "a line with no space at either end\n";
+  d.WriteFile("big.txt", text + "  last  \n");
+  d.WriteFile("small.txt", "  x\n");
+  const CliRun r = Cli(d, {"edit", "delete", "--trim", "--", "big.txt", "small.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("big.txt\t会改变"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("+x"), std::string::npos) << r.out;  // a small one shows its diff
+  EXPECT_EQ(d.ReadFile("big.txt").size(), text.size() + 9);  // a preview writes nothing
+}
