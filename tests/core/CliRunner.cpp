@@ -1,5 +1,7 @@
 #include "CliRunner.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -16,6 +18,27 @@ CliRun Cli(const TempDir& d, std::vector<std::string> args) {
   const int status = RunCli(Args(args.begin(), args.end()), fs, out, err);
   fs.SetCurrentDirectory(before);
   return {status, out.str(), err.str()};
+}
+
+int StartIn(const TempDir& d, std::vector<std::string>& args, int& stdoutFd) {
+  int out[2];
+  if (::pipe(out) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    if (::chdir(d.path().c_str()) != 0) ::_exit(120);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(121);
+  }
+  ::close(out[1]);
+  stdoutFd = out[0];
+  return child;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {

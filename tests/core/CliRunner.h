@@ -15,6 +15,10 @@ struct CliRun {
 // Runs ulmaro-rename with `args` in `d` (its current directory meanwhile).
 CliRun Cli(const TempDir& d, std::vector<std::string> args);
 
+// Starts args[0] with `args` in `d`, its standard output a pipe whose
+// reading end comes back in `stdoutFd`; the child's pid, or -1.
+int StartIn(const TempDir& d, std::vector<std::string>& args, int& stdoutFd);
+
 // Sets an environment variable for one scope.
 class ScopedEnv {
  public:

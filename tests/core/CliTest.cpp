@@ -449,22 +449,10 @@ void StopARunningRun(bool closeThePipe) {
     d.WriteFile(name, "");
     args.push_back(name);
   }
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t child = ::fork();
+  int stdoutFd = -1;
+  const pid_t child = StartIn(d, args, stdoutFd);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    if (::chdir(d.path().c_str()) != 0) ::_exit(120);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(121);
-  }
-  ::close(out[1]);
+  const int out[] = {stdoutFd};  // the pipe from its standard output
   std::string printed;
   char buf[65536];
   bool signalled = false;
@@ -578,22 +566,10 @@ void StopARewritingRun(const std::vector<std::string>& rule, const std::string& 
     args.push_back(stem + std::to_string(100000 + i));
     d.WriteFile(args.back(), "a\n");
   }
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t child = ::fork();
+  int stdoutFd = -1;
+  const pid_t child = StartIn(d, args, stdoutFd);
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    if (::chdir(d.path().c_str()) != 0) ::_exit(120);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(121);
-  }
-  ::close(out[1]);
+  const int out[] = {stdoutFd};  // the pipe from its standard output
   std::string printed;
   char buf[65536];
   bool signalled = false;
