@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 
@@ -39,6 +41,25 @@ int StartIn(const TempDir& d, std::vector<std::string>& args, int& stdoutFd) {
   ::close(out[1]);
   stdoutFd = out[0];
   return child;
+}
+
+std::string ReadStoppingAtTheFirstRow(int fd, int child, bool closeInstead) {
+  std::string printed;
+  char buf[65536];
+  bool signalled = false;
+  while (true) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    printed.append(buf, static_cast<std::size_t>(got));
+    if (!signalled && printed.find('\n') != std::string::npos) {
+      signalled = true;
+      if (closeInstead) break;
+      ::kill(child, SIGINT);
+    }
+  }
+  ::close(fd);
+  return printed;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {

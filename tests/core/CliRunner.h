@@ -19,6 +19,10 @@ CliRun Cli(const TempDir& d, std::vector<std::string> args);
 // reading end comes back in `stdoutFd`; the child's pid, or -1.
 int StartIn(const TempDir& d, std::vector<std::string>& args, int& stdoutFd);
 
+// Reads the child's output from `fd` (then closes it); once the first row
+// is in, sends SIGINT, or with `closeInstead` stops reading at once.
+std::string ReadStoppingAtTheFirstRow(int fd, int child, bool closeInstead);
+
 // Sets an environment variable for one scope.
 class ScopedEnv {
  public:

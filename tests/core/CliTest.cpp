@@ -452,30 +452,16 @@ void StopARunningRun(bool closeThePipe) {
   int stdoutFd = -1;
   const pid_t child = StartIn(d, args, stdoutFd);
   ASSERT_GE(child, 0);
-  const int out[] = {stdoutFd};  // the pipe from its standard output
-  std::string printed;
-  char buf[65536];
-  bool signalled = false;
-  while (true) {
-    const ssize_t got = ::read(out[0], buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    printed.append(buf, static_cast<std::size_t>(got));
-    if (!signalled && printed.find('\n') != std::string::npos) {
-      signalled = true;
-      if (closeThePipe) break;
-      ::kill(child, SIGINT);
-    }
-  }
-  ::close(out[0]);
+  const std::string printed = ReadStoppingAtTheFirstRow(stdoutFd, child, closeThePipe);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), closeThePipe ? 128 + SIGPIPE : 130);
 
   // What was read when the pipe closed may end inside a row.
-  if (closeThePipe) printed.erase(printed.rfind('\n') + 1);
-  std::istringstream lines(printed);
+  std::string shown = printed;
+  if (closeThePipe) shown.erase(shown.rfind('\n') + 1);
+  std::istringstream lines(shown);
   std::size_t rows = 0;
   for (std::string line; std::getline(lines, line); ++rows) {
     const std::string from = "f" + std::to_string(100000 + rows);
@@ -569,21 +555,7 @@ void StopARewritingRun(const std::vector<std::string>& rule, const std::string& 
   int stdoutFd = -1;
   const pid_t child = StartIn(d, args, stdoutFd);
   ASSERT_GE(child, 0);
-  const int out[] = {stdoutFd};  // the pipe from its standard output
-  std::string printed;
-  char buf[65536];
-  bool signalled = false;
-  while (true) {
-    const ssize_t got = ::read(out[0], buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    printed.append(buf, static_cast<std::size_t>(got));
-    if (!signalled && printed.find('\n') != std::string::npos) {
-      signalled = true;
-      ::kill(child, SIGINT);
-    }
-  }
-  ::close(out[0]);
+  const std::string printed = ReadStoppingAtTheFirstRow(stdoutFd, child, false);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
